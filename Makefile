@@ -1,0 +1,25 @@
+# Two entry points: `make run` builds and starts the interpreter, `make test` builds and runs
+# every test. Both configure the build tree themselves on first use.
+BUILD ?= build
+CMAKE_FLAGS ?=
+
+.PHONY: run test build release clean
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+build: $(BUILD)/build.ninja
+	cmake --build $(BUILD)
+
+run: build
+	./$(BUILD)/zabo
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j2
+
+release:
+	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZABO_TESTS=OFF
+	cmake --build build-release
+
+clean:
+	rm -rf $(BUILD) build-release

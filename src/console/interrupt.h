@@ -1,0 +1,19 @@
+// Ctrl-C and Ctrl-\ stop a running line without leaving the program.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "machine/context.h"
+
+namespace zabo {
+
+// Points the handler at the stop flag of the machine it stops.
+void interrupt_bind(std::atomic<int32_t>* stop_flag);
+// The signal handler proper: only sets the stop flag and counts the interrupt for its message.
+void on_interrupt(int signal_number);
+// Shows one message for each interrupt that arrived since the last report, re-arming the
+// handlers as it goes; returns how many there were.
+int report_interrupts(Context& ctx);
+
+}  // namespace zabo

@@ -1,0 +1,20 @@
+// The library text parser: phrase definitions out of a typed line or a library file.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/context.h"
+
+namespace zabo {
+
+// 1 when the text holds as many '(' as ')', else the message and 0.
+int32_t parens_balanced(Context& ctx, const char* text);
+// Stores every complete definition before the first section mark; returns how many.
+int32_t parse_definitions(Context& ctx, const char* text);
+// The comment that may follow the '.' of a definition, with its quotes, into out[80].
+void read_comment(const char* text, char* out);
+
+// True when a phrase name starts at p; its length (2 to 64) goes to length.
+bool name_starts_at(const char* p, int& length);
+
+}  // namespace zabo

@@ -1,0 +1,68 @@
+#include "library/phrase_table.h"
+
+#include <cstring>
+
+namespace zabo {
+
+namespace {
+
+uint32_t hash_of(std::string_view name) {
+  uint32_t hash = 0;
+  for (char c : name) hash = phrase_hash_step(hash, static_cast<unsigned char>(c));
+  return hash;
+}
+
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Copies at most max bytes of a NUL-terminated text and fills the rest of the field with NULs,
+// so that nothing of an earlier, longer text survives.
+void copy_field(char* field, std::size_t size, const char* text, std::size_t max) {
+  std::size_t n = text ? strnlen(text, max) : 0;
+  if (n) std::memcpy(field, text, n);
+  std::memset(field + n, 0, size - n);
+}
+
+}  // namespace
+
+int32_t phrase_find_hashed(const PhraseTable& table, std::string_view name, uint32_t hash) {
+  for (uint32_t b = hash;; ++b) {
+    uint8_t entry = table.index[b % kPhraseIndexSize];
+    if (entry == 0) return -1;
+    int32_t slot = entry - 1;
+    if (table.name_length[slot] == name.size() &&
+        std::memcmp(table.phrases[slot].name, name.data(), name.size()) == 0) {
+      return slot;
+    }
+  }
+}
+
+int32_t phrase_find(const PhraseTable& table, std::string_view name) {
+  if (name.size() > kNameMax) return -1;
+  return phrase_find_hashed(table, name, hash_of(name));
+}
+
+int32_t phrase_define(PhraseTable& table, std::string_view name, const char* body,
+                      const char* comment) {
+  if (name.size() > kNameMax) name = name.substr(0, kNameMax);
+  int32_t slot = phrase_find(table, name);
+  if (slot < 0) {
+    if (table.phrase_count >= kPhraseCapacity) return -1;
+    slot = table.phrase_count++;
+    Phrase& p = table.phrases[slot];
+    std::memset(p.name, 0, sizeof p.name);
+    std::memcpy(p.name, name.data(), name.size());
+    table.name_length[slot] = static_cast<uint8_t>(name.size());
+    uint32_t b = hash_of(name);
+    while (table.index[b % kPhraseIndexSize] != 0) ++b;
+    table.index[b % kPhraseIndexSize] = static_cast<uint8_t>(slot + 1);
+  }
+  Phrase& p = table.phrases[slot];
+  if (body) {
+    while (is_space(*body)) ++body;
+  }
+  copy_field(p.body, sizeof p.body, body, kBodyMax);
+  if (comment && *comment) copy_field(p.comment, sizeof p.comment, comment, kCommentMax);
+  return slot;
+}
+
+}  // namespace zabo

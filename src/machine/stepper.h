@@ -1,0 +1,28 @@
+// The instruction stepper: runs a text in place, byte by byte, from a cursor.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/context.h"
+#include "machine/machine.h"
+
+namespace zabo {
+
+enum class StepResult { kDone, kQuit };
+
+// Runs one step from the cursor and leaves the cursor where the next step begins.
+StepResult machine_step(Context& ctx, Position& cursor);
+
+enum class RunEnd { kEndOfText, kStopped, kEndlessLoop, kQuit };
+
+// Steps until the cursor stands on a NUL, stop_flag is set, or instruction_count exceeds
+// limit; the same as calling machine_step in a loop with those tests, only faster.
+RunEnd machine_run(Context& ctx, Position& cursor, int64_t limit);
+
+// Pushes v on S by the push rule (overflow message, stop_flag, S emptied).
+void push_value(Context& ctx, Value v);
+
+// The position of the ')' that matches the '(' at open, or null after the message.
+Position find_loop_end(Context& ctx, Position open);
+
+}  // namespace zabo

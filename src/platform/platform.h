@@ -1,0 +1,52 @@
+// The one seam between the interpreter and the world outside it. Everything the system reads
+// from or shows to the user, and every clock it looks at, goes through a Platform: the Linux
+// console in the real program, a recording stand-in in the tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zabo {
+
+// Results of the reads besides a count of bytes or a key code.
+inline constexpr int kEndOfInput = -1;
+// A signal arrived while the read waited; nothing is lost, the caller reports it and reads again.
+inline constexpr int kInterrupted = -2;
+
+inline constexpr int kSigInt = 2;
+// Stands for the console break signal; on Linux it is Ctrl-\ (SIGQUIT).
+inline constexpr int kSigBreak = 21;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Output, in the machine's own bytes (code page 850); the platform converts for its device.
+  virtual void write(std::string_view bytes) = 0;
+  // Applies a console text attribute to what is written from now on.
+  virtual void apply_attribute(int32_t attribute) = 0;
+  virtual void set_title(std::string_view title) = 0;
+
+  // fgets: reads at most limit - 1 bytes, stopping after a line feed, and NUL-terminates.
+  // Returns the number of bytes stored (at least 1), kEndOfInput or kInterrupted.
+  virtual int read_line(char* buffer, int limit) = 0;
+  // One key, unechoed; kEndOfInput or kInterrupted otherwise.
+  virtual int read_key() = 0;
+
+  // Milliseconds of a monotonic clock, wrapping at 2^32.
+  virtual uint32_t tick_count() = 0;
+  virtual int64_t wall_seconds() = 0;
+
+  // Arms the interrupt handler for a signal number (kSigInt or kSigBreak); false when that fails.
+  virtual bool install_interrupt_handler(int signal_number) = 0;
+
+  // Where the shipped help and standard library live ("c:\zabo" of the search path).
+  virtual std::string data_directory() = 0;
+
+  // Ends the program: pending output is flushed and the terminal's own colours come back.
+  // The test stand-in records the status and returns; callers then wind down.
+  virtual void exit_program(int status) = 0;
+};
+
+}  // namespace zabo

@@ -14,7 +14,9 @@ std::atomic<int32_t> g_pending_interrupts{0};
 
 }  // namespace
 
-void interrupt_bind(std::atomic<int32_t>* stop_flag) { g_stop_flag = stop_flag; }
+void interrupt_bind(std::atomic<int32_t>* stop_flag) {
+  g_stop_flag = stop_flag;
+}
 
 void on_interrupt(int signal_number) {
   if (g_stop_flag) g_stop_flag->store(signal_number, std::memory_order_relaxed);

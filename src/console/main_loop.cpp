@@ -2,6 +2,8 @@
 
 namespace zabo {
 
-int main_loop(Context&) { return 0; }
+int main_loop(Context&) {
+  return 0;
+}
 
 }  // namespace zabo

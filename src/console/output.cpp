@@ -10,7 +10,9 @@
 
 namespace zabo {
 
-void print(Context& ctx, std::string_view text) { ctx.platform.write(text); }
+void print(Context& ctx, std::string_view text) {
+  ctx.platform.write(text);
+}
 
 void print_format(Context& ctx, const char* format, ...) {
   char buffer[1024];

@@ -12,7 +12,9 @@ uint32_t hash_of(std::string_view name) {
   return hash;
 }
 
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_space(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Copies at most max bytes of a NUL-terminated text and fills the rest of the field with NULs,
 // so that nothing of an earlier, longer text survives.

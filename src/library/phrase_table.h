@@ -30,7 +30,9 @@ struct PhraseTable {
 };
 
 // The hash the stepper computes while it scans a name, one byte at a time.
-constexpr uint32_t phrase_hash_step(uint32_t hash, unsigned char byte) { return hash * 31 + byte; }
+constexpr uint32_t phrase_hash_step(uint32_t hash, unsigned char byte) {
+  return hash * 31 + byte;
+}
 
 int32_t phrase_find_hashed(const PhraseTable& table, std::string_view name, uint32_t hash);
 // Index of the phrase with exactly this name, or -1.

@@ -9,7 +9,7 @@
 
 namespace zabo {
 
-inline constexpr int kFileNameAnswerLimit = 128;  // 127 characters and the NUL
+inline constexpr int kFileNameAnswerLimit = 128;                      // 127 characters and the NUL
 inline constexpr int kFileNameBufferSize = kFileNameAnswerLimit + 4;  // and ".txt"
 
 enum class FileMode { kLoad, kShow };

@@ -24,7 +24,9 @@ inline constexpr int64_t kEndlessLoopLimit = 1'000'000'000;
 // A value that stands for one byte: 0xF5 in the high half, 0x7B3C4D00 with the byte below.
 inline constexpr Value kCharValueBase = 0xF57B3C4D00;
 
-constexpr Value char_value_of(unsigned char byte) { return kCharValueBase + byte; }
+constexpr Value char_value_of(unsigned char byte) {
+  return kCharValueBase + byte;
+}
 constexpr bool is_char_value(Value v) {
   return (static_cast<uint64_t>(v) & ~uint64_t{0xFF}) == static_cast<uint64_t>(kCharValueBase);
 }

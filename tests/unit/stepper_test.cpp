@@ -22,7 +22,9 @@ TEST(Stepper, CarrePhraseRunsInFiveSteps) {
     machine_step(w.ctx, cursor);
     counts.push_back(w.m.instruction_count);
     ++steps;
-    if (steps == 1) EXPECT_EQ(w.s(), (V{3, 3}));
+    if (steps == 1) {
+      EXPECT_EQ(w.s(), (V{3, 3}));
+    }
   }
   EXPECT_EQ(steps, 5);
   EXPECT_EQ(counts, (std::vector<int64_t>{3, 4, 5, 6, 7}));

@@ -23,7 +23,6 @@ namespace zabo {
 namespace {
 
 constexpr Value kValueMax = std::numeric_limits<Value>::max();
-constexpr Value kValueMin = std::numeric_limits<Value>::min();
 
 // Signed overflow is undefined, so wrapping arithmetic goes through unsigned values.
 inline Value wrap_add(Value a, Value b) {

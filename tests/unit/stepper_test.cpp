@@ -10,7 +10,6 @@ namespace zabo::testing {
 
 using V = std::vector<Value>;
 constexpr Value kMax = std::numeric_limits<Value>::max();
-constexpr Value kMin = std::numeric_limits<Value>::min();
 
 TEST(Stepper, CarrePhraseRunsInFiveSteps) {
   World w;

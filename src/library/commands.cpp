@@ -59,6 +59,10 @@ bool write_library(Context& ctx, std::FILE* file) {
   if (std::fprintf(file, "\n%c\t", kAnsiSectionMark) < 0) return false;
   for (int32_t i = 1; i <= m.s_depth; ++i) {
     Value v = m.s_stack[i];
+    // A negative value is rebuilt from two operands, one slot more than it ends up taking. In
+    // the last slot of a full stack that slot does not exist, so the value below waits on M.
+    const bool last_slot = v < 0 && i == kStackCapacity;
+    if (last_slot && std::fputs("< ", file) < 0) return false;
     int written;
     if (v >= 0) {
       written = std::fprintf(file, "%" PRId64 " ", v);
@@ -70,6 +74,7 @@ bool write_library(Context& ctx, std::FILE* file) {
       written = std::fprintf(file, "0 %" PRId64 " - ", -v);
     }
     if (written < 0) return false;
+    if (last_slot && std::fputs("> # ", file) < 0) return false;
   }
   return std::fprintf(file, " ?\n") >= 0;
 }

@@ -39,6 +39,14 @@ inline Position end_of_text(Position p) {
   return p + std::strlen(p);
 }
 
+#ifdef ZABO_FUZZING
+// Under the fuzzer nobody presses Ctrl-C: a loop that never ends its step is ended by the
+// instruction budget instead, as an interrupt would end it.
+constexpr bool kBudgetEndsLoops = true;
+#else
+constexpr bool kBudgetEndsLoops = false;
+#endif
+
 template <bool kSingleStep>
 [[gnu::always_inline]] inline RunEnd run_steps(Context& ctx, Position& cursor, int64_t limit) {
   Machine& m = ctx.machine;

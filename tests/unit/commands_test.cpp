@@ -309,7 +309,7 @@ TEST(LibraryCommand, SavedLibraryLoadsBackWhole) {
   w.define("Carr\x82", "=*.", "\"au carr\x82\"");
   w.define("Pas", "0 1 - .");
   w.define("Boucle", "(1-\n).", "\"sur deux lignes\"");
-  w.define("\x90t\x82", "\"ch\x83ne\" 2:.");
+  w.define("R\x82sum\x82", "\"ch\x83ne\" 2:.");
   std::vector<Value> stack = {
       0, 1, -1, kMin, kMax, kMin + 1, char_value_of('z'), char_value_of(0xF5), -1234567890123};
   push_all(w, stack);

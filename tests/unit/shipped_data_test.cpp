@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "library/phrase_table.h"
+#include "platform/codepage.h"
 #include "recording_platform.h"
 #include "temp_dir.h"
 
@@ -27,7 +28,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 // Defines the library's phrases straight from its lines (name, tab, body, tab, comment), so
 // that the phrases are tried on their own, whatever reads library files.
 void define_library(World& w) {
-  for (const std::string& line : lines_of(read_file(kDataDir + "/zalib.txt"))) {
+  for (std::string line : lines_of(read_file(kDataDir + "/zalib.txt"))) {
+    ansi_to_oem(line.data(), line.size());
     std::size_t tab1 = line.find('\t');
     std::size_t tab2 = line.find('\t', tab1 + 1);
     ASSERT_NE(tab2, std::string::npos) << line;

@@ -1,0 +1,11 @@
+// Instructions too long for the stepper's dispatch.
+#pragma once
+
+#include "machine/context.h"
+
+namespace zabo {
+
+// I: asks for a number at the keyboard and pushes it.
+void instruction_input(Context& ctx);
+
+}  // namespace zabo

@@ -5,6 +5,7 @@
 
 #include "console/output.h"
 #include "library/phrase_table.h"
+#include "machine/char_class.h"
 #include "machine/machine.h"
 
 namespace zabo {
@@ -15,27 +16,8 @@ namespace {
 constexpr int kCommentTextMax = 77;
 constexpr int kCommentBufferSize = 80;
 
-// Bytes from 0x80 up are letters or graphics of the console page, never white space.
-bool is_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-bool is_capital(char c) {
-  return c >= 'A' && c <= 'Z';
-}
-bool is_small(char c) {
-  return c >= 'a' && c <= 'z';
-}
-// The accented letters of code page 850 that names may use, small and capital alike.
-bool is_accented(char c) {
-  auto b = static_cast<unsigned char>(c);
-  return b >= 0x82 && b <= 0x97;
-}
-bool is_name_letter(char c) {
-  return is_capital(c) || is_small(c) || is_accented(c);
-}
-
 const char* skip_space(const char* p) {
-  while (is_space(*p)) ++p;
+  while (is_blank(*p)) ++p;
   return p;
 }
 
@@ -78,7 +60,8 @@ void store_definition(Context& ctx, std::string_view name, const char* body, con
 }  // namespace
 
 bool name_starts_at(const char* p, int& length) {
-  if (!is_capital(p[0]) || !(is_small(p[1]) || is_accented(p[1]))) return false;
+  // The accented letters 0x82 to 0x97 count as small, so they may follow the capital.
+  if (!is_capital(p[0]) || !is_small(p[1])) return false;
   int n = 2;
   while (n < kNameMax && is_name_letter(p[n])) ++n;
   length = n;

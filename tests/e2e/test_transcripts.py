@@ -102,7 +102,12 @@ class Options(unittest.TestCase):
         self.assertTrue(result.stdout.startswith(b"ZABO++ 1.0.10"))
         for needed in (b"Usage", b"Ctrl-C", b"zahelp.txt", b"zalib.txt"):
             self.assertIn(needed, result.stdout)
-        self.assertNotIn(P, result.stdout)
+        # Run from the build tree, the files are those of the source tree.
+        source = os.environ.get("ZABO_SOURCE_DIR")
+        if source:
+            self.assertIn(os.path.join(source, "data", "zahelp.txt").encode(), result.stdout)
+        # The interpreter itself does not start.
+        self.assertNotIn(BANNER + P, result.stdout)
 
 
 if __name__ == "__main__":

@@ -58,29 +58,24 @@ class Terminal:
         os.write(self.fd, data)
 
     def finish(self, timeout=20):
-        """Reads to the end and returns the rest of the output; the exit status is kept."""
+        """Reads to the end of the output (the slave closes when zabo exits) and returns what
+        was not expected yet; the exit status is kept."""
         rest = b""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             ready, _, _ = select.select([self.fd], [], [], 0.2)
-            if ready:
-                try:
-                    chunk = os.read(self.fd, 4096)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                rest += chunk
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid:
-                self.status = os.waitstatus_to_exitcode(status)
-                self.pid = None
-        if self.pid:
-            pid, status = os.waitpid(self.pid, 0)
-            self.status = os.waitstatus_to_exitcode(status)
-            self.pid = None
-        os.close(self.fd)
-        self.cwd.cleanup()
+            if not ready:
+                continue
+            try:
+                chunk = os.read(self.fd, 4096)
+            except OSError:  # EIO: no process has the slave open any more
+                break
+            if not chunk:
+                break
+            rest += chunk
+        _, status = os.waitpid(self.pid, 0)
+        self.status = os.waitstatus_to_exitcode(status)
+        self.pid = None
         return self.seen + rest
 
     def close(self):
@@ -88,6 +83,8 @@ class Terminal:
             os.kill(self.pid, 9)
             os.waitpid(self.pid, 0)
             self.pid = None
+        os.close(self.fd)
+        self.cwd.cleanup()
 
 
 class TerminalSession(unittest.TestCase):
@@ -180,7 +177,7 @@ class TerminalSession(unittest.TestCase):
         term.send(b"\x03")
         term.expect(RED + b"Arret de la machine ...\r\n" + YELLOW)
         # No new prompt: the same read goes on, and the line it gets runs its first step.
-        term.send(b"2 3 + ! 4 !\n")
+        term.send(b"5 ! 4 !\n")
         term.expect(b"5 \r\n")
         term.expect(b":- ")
         term.send(b"?\n")

@@ -2,6 +2,7 @@
 byte for byte, each case in a fresh empty directory."""
 
 import os
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -85,9 +86,10 @@ class Transcripts(unittest.TestCase):
             proc = subprocess.Popen([ZABO], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                     stderr=subprocess.PIPE, cwd=cwd)
             proc.stdout.close()
-            _, err = proc.communicate(b"1 (=!)\n", timeout=60)
+            # The line prints for ever; only the closed pipe can end it.
+            _, err = proc.communicate(b"1 (!)\n", timeout=60)
             self.assertEqual(err, b"")
-            self.assertNotEqual(proc.returncode, None)
+            self.assertEqual(proc.returncode, -signal.SIGPIPE)
 
 
 class Options(unittest.TestCase):

@@ -186,6 +186,39 @@ class TerminalSession(unittest.TestCase):
         term.finish()
         self.assertEqual(term.status, 0)
 
+    def test_pager_keys_are_read_unechoed_one_at_a_time(self):
+        term = self.start()
+        term.expect(b":- ")
+        term.send(b"H\n")
+        term.expect(b"./. (esc:stop)\r\n")
+        # An arrow key sends Esc and more at once: it is a key that goes on, not Esc.
+        term.send(b"\x1b[B")
+        page = term.expect(b"./. (esc:stop)\r\n")
+        self.assertNotIn(b"[B", page)
+        self.assertEqual(page.count(b"\r\n"), 60)
+        term.send(b"\x1b")
+        term.expect(b":- ")
+        # The terminal is back to lines with echo.
+        term.send(b"6 !\n")
+        self.assertIn(b"6 !\r\n", term.expect(b"6 \r\n"))
+        term.send(b"Q\n")
+        term.finish()
+        self.assertEqual(term.status, 0)
+
+    def test_interrupt_while_the_pager_waits(self):
+        term = self.start()
+        term.expect(b":- ")
+        term.send(b"H\n")
+        term.expect(b"./. (esc:stop)\r\n")
+        term.send(b"\x03")
+        term.expect(b"Arret de la machine ...\r\n")
+        # Still waiting for the same key.
+        term.send(b"\x1b")
+        term.expect(b":- ")
+        term.send(b"Q\n")
+        term.finish()
+        self.assertEqual(term.status, 0)
+
 
 if __name__ == "__main__":
     unittest.main()

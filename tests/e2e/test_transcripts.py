@@ -70,6 +70,15 @@ class Transcripts(unittest.TestCase):
                 self.assertEqual(result.returncode, status)
                 self.assertEqual(result.stderr, b"")
 
+    def test_every_byte_from_0x80_up_is_shown_as_its_code_page_850_character(self):
+        # Four lines of 32 characters each, to stay below the length of a line.
+        stdin, expected = b"", P
+        for first in range(0x80, 0x100, 32):
+            line = range(first, first + 32)
+            stdin += b" ".join(char_value(b) + b" !" for b in line) + b"\n"
+            expected += bytes(line).decode("cp850").encode("utf-8") + b"\n" + P
+        self.assertEqual(run_zabo(stdin).stdout, BANNER + expected)
+
     def test_arguments_other_than_the_two_options_are_ignored(self):
         result = run_zabo(b"6 !\n", args=("foo", "-x"))
         self.assertEqual(result.stdout, BANNER + P + b"6 \n" + P)

@@ -43,29 +43,32 @@ class RoundTrip(SessionCase):
         self.assertRegex(out, rb"\[1\] +Triple\t")
 
     def test_stack_of_100000_values(self):
-        status, out = self.run_zabo(b"99999 (= 1 -)\nS\ngrand\n")
+        # 99999 values from 99998 down to 0 (one slot stays free for the 1 of each pass), then 5.
+        status, out = self.run_zabo(b"99998 (= 1 -) 5\nS\ngrand\n")
         self.assertEqual(status, 0)
         self.assertNotIn(b"Depassement", out)
         self.assertGreater(os.path.getsize(self.path("grand.txt")), 500000)
         status, out = self.run_zabo(b"L\ngrand\n")
         self.assertEqual(status, 0)
         self.assertNotIn(b"Depassement", out)
-        expected = b"S = {" + b"".join(b"%d " % v for v in range(99999, -1, -1)) + b"} \n"
+        values = list(range(99998, -1, -1)) + [5]
+        self.assertEqual(len(values), 100000)
+        expected = b"S = {" + b"".join(b"%d " % v for v in values) + b"} \n"
         self.assertIn(expected, out)
 
     def test_failed_save_keeps_the_old_file(self):
         self.write("vieux.txt", b"Vieux\t1.\t\n")
-        os.mkdir(self.path("dossier"))
+        os.mkdir(self.path("dossier.d"))
         status, out = self.run_zabo(
-            b"Neuf 2.\n5\nS\nabsent/x\nS\ndossier\nS\nzalib\nvieux\n")
+            b"Neuf 2.\n5\nS\nabsent/x\nS\ndossier.d\nS\nzalib\nvieux\n")
         self.assertEqual(status, 0)
         self.assertIn(b"Ne peux ecrire dans absent/x.txt\n", out)
-        self.assertIn(b"Ne peux ecrire dans dossier\n", out)
+        self.assertIn(b"Ne peux ecrire dans dossier.d\n", out)
         self.assertIn(b"est en lecture seule - Choisissez un autre nom..\n", out)
         self.assertNotIn(b"zalib.txt", os.listdir(self.dir))
         self.assertEqual(self.read("vieux.txt"), b"Neuf\t2.\t\n\n\xa7\t5  ?\n")
-        self.assertEqual(sorted(os.listdir(self.dir)), ["dossier", "vieux.txt"])
-        self.assertEqual(os.listdir(self.path("dossier")), [])
+        self.assertEqual(sorted(os.listdir(self.dir)), ["dossier.d", "vieux.txt"])
+        self.assertEqual(os.listdir(self.path("dossier.d")), [])
 
     def test_program_file_runs_after_a_reset(self):
         self.write("prog.txt", b"Deux 2. 3 + !\n")

@@ -60,12 +60,12 @@ int main_loop(Context& ctx) {
     if (*cursor != 0) {
       RunEnd end = machine_run(ctx, cursor, kEndlessLoopLimit);
       if (end == RunEnd::kQuit) return 0;
-      if (end == RunEnd::kEndlessLoop) {
-        print_format(ctx, "Boucle sans fin...%lld\n", static_cast<long long>(m.instruction_count));
-      }
       // The interrupt message comes after what the run printed, as it would have appeared had
       // it been printed from the handler; a run that ended for another reason still shows it.
       report_interrupts(ctx);
+      if (end == RunEnd::kEndlessLoop) {
+        print_format(ctx, "Boucle sans fin...%lld\n", static_cast<long long>(m.instruction_count));
+      }
     }
 
     if (m.print_count != 0) print(ctx, "\n");

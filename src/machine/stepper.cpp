@@ -5,7 +5,9 @@
 
 #include "machine/stepper.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "console/colour.h"
@@ -39,6 +41,17 @@ inline Position end_of_text(Position p) {
   return p + std::strlen(p);
 }
 
+// The file commands move the scan to the text they load; taking the position by value keeps the
+// stepper's own scan position in a register.
+Position load_library(Context& ctx, Position p) {
+  command_load_library(ctx, p);
+  return p;
+}
+Position load_program(Context& ctx, Position p) {
+  command_load_program(ctx, p);
+  return p;
+}
+
 #ifdef ZABO_FUZZING
 // Under the fuzzer nobody presses Ctrl-C: a loop that never ends its step is ended by the
 // instruction budget instead, as an interrupt would end it.
@@ -47,8 +60,74 @@ constexpr bool kBudgetEndsLoops = true;
 constexpr bool kBudgetEndsLoops = false;
 #endif
 
+// Every instruction's code is below under the label op_<name>; the table in front of the scan
+// maps each byte to its label. Jumping through the table from the end of every instruction
+// (threaded dispatch) lets the processor predict each jump from the instruction before it.
+#define DISPATCH() goto* dispatch[static_cast<unsigned char>(*p)]
+// Where the scan goes on after an instruction that continues it: a NUL there ends the step
+// uncounted. And where the next step begins: a NUL there ends the run.
+#define GO_ON() goto* go_on[static_cast<unsigned char>(*p)]
+#define NEXT_STEP() goto* next_step[static_cast<unsigned char>(*p)]
+// A capital followed by a small letter starts a name, except right after an unknown name.
+#define NAME_OR_INSTRUCTION()                       \
+  if (is_small(p[1]) && p != no_name_at) goto name; \
+  ++count
+
 template <bool kSingleStep>
-[[gnu::always_inline]] inline RunEnd run_steps(Context& ctx, Position& cursor, int64_t limit) {
+RunEnd run_steps(Context& ctx, Position& cursor, int64_t limit) {
+  static void* dispatch[256] = {};
+  static void* go_on[256];
+  static void* next_step[256];
+  if (dispatch[0] == nullptr) [[unlikely]] {
+    for (void*& entry : dispatch) entry = &&op_ignored;
+    dispatch[0] = &&op_end_of_text;
+    for (int c = '\t'; c <= '\r'; ++c) dispatch[c] = &&op_blank;
+    dispatch[' '] = &&op_blank;
+    dispatch['"'] = &&op_string;
+    dispatch['&'] = &&op_phrase_number;
+    for (int c = '0'; c <= '9'; ++c) dispatch[c] = &&op_literal;
+    for (int c = 'A'; c <= 'Z'; ++c) dispatch[c] = &&op_other_capital;
+    dispatch['C'] = &&op_C;
+    dispatch['D'] = &&op_D;
+    dispatch['F'] = &&op_F;
+    dispatch['H'] = &&op_H;
+    dispatch['I'] = &&op_I;
+    dispatch['L'] = &&op_L;
+    dispatch['N'] = &&op_N;
+    dispatch['O'] = &&op_O;
+    dispatch['P'] = &&op_P;
+    dispatch['Q'] = &&op_Q;
+    dispatch['R'] = &&op_R;
+    dispatch['S'] = &&op_S;
+    dispatch['T'] = &&op_T;
+    dispatch['X'] = &&op_X;
+    dispatch['|'] = &&op_drop;
+    dispatch['('] = &&op_loop;
+    dispatch[')'] = &&op_loop_end;
+    dispatch['.'] = &&op_return;
+    dispatch['@'] = &&op_call_number;
+    dispatch['$'] = &&op_halt;
+    dispatch['^'] = &&op_withdrawn;
+    dispatch[0xF5] = &&op_reset;
+    dispatch['!'] = &&op_print;
+    dispatch['#'] = &&op_swap;
+    dispatch['+'] = &&op_add;
+    dispatch['-'] = &&op_subtract;
+    dispatch['*'] = &&op_multiply;
+    dispatch['/'] = &&op_divide;
+    dispatch['%'] = &&op_remainder;
+    dispatch['='] = &&op_duplicate;
+    dispatch['<'] = &&op_to_m;
+    dispatch['>'] = &&op_from_m;
+    dispatch['?'] = &&op_show;
+    dispatch[':'] = &&op_read_char;
+    dispatch['\\'] = &&op_write_char;
+    std::copy(std::begin(dispatch), std::end(dispatch), go_on);
+    go_on[0] = &&step_end;
+    std::copy(std::begin(dispatch), std::end(dispatch), next_step);
+    next_step[0] = &&text_ended;
+  }
+
   Machine& m = ctx.machine;
   const PhraseTable& phrases = ctx.phrases;
   Value* const s = m.s_stack.data();
@@ -56,8 +135,8 @@ template <bool kSingleStep>
   // function may look at the machine, and read again (sync_in) after anything that may change it.
   int32_t sd = m.s_depth;
   int64_t count = m.instruction_count;
-  Position p = cursor;  // the scan position
-  Position next = p;    // where the next step begins
+  // The scan position; when a step ends it is where the next step begins.
+  Position p = cursor;
   // A capital standing right after an unknown name goes to the dispatch without starting a name.
   Position no_name_at = nullptr;
   RunEnd result = RunEnd::kEndOfText;
@@ -80,426 +159,405 @@ template <bool kSingleStep>
     }
     s[++sd] = v;
   };
-  // Enters phrase `index` with `ret` as return position; false when the call stack is full.
-  auto call = [&](int32_t index, Position ret) {
+  // Enters phrase `index` with `ret` as return position: its body, or null when the call stack
+  // is full.
+  auto call = [&](int32_t index, Position ret) -> Position {
     if (m.call_depth == kStackCapacity) [[unlikely]] {
       print_format(ctx, "Depassement de la pile phrase !! (%d)\n", m.call_depth);
       m.stop_flag.store(1, std::memory_order_relaxed);
-      return false;
+      return nullptr;
     }
     m.call_stack[m.call_depth++] = ret;
     m.loop_save_stack[m.loop_save_depth++] = m.loop_depth;
-    p = phrases.phrases[index].body;
-    return true;
+    return phrases.phrases[index].body;
   };
 
   if (sd < 0) sd = 0;
   if (*p == 0) goto out;
+  DISPATCH();
 
-scan:
-  switch (static_cast<unsigned char>(*p)) {
-    case 0:  // the end of the text is itself an instruction
-      ++count;
-      next = p;
-      goto step_end;
+op_end_of_text:  // the end of the text is itself an instruction; the cursor stays on it
+  ++count;
+  goto step_end;
 
-    case '\t' ... '\r':
-    case ' ':
-      ++p;
-      goto scan;
+op_blank:
+  ++p;
+  DISPATCH();
 
-    case '"':  // one string is skipped; the byte after it is not a place for a new string
-      ++p;
-      while (*p != '"' && *p != 0) ++p;
-      if (*p == '"') ++p;
-      if (*p == '"' || is_blank(*p)) goto ignored;
-      goto scan;
+op_string:  // one string is skipped; the byte after it is not a place for a new string
+  ++p;
+  while (*p != '"' && *p != 0) ++p;
+  if (*p == '"') ++p;
+  if (*p == '"' || is_blank(*p)) goto op_ignored;
+  DISPATCH();
 
-    case '&': {  // the number of a phrase, by name; not counted
-      Position q = p + 1;
-      while (is_blank(*q)) ++q;
-      if (!(is_capital(q[0]) && is_small(q[1]))) {
-        sync_out();
-        print(ctx, "*** '&' doit etre suivi d'un nom..\n");
-        next = end_of_text(q);
-        goto step_end;
-      }
-      uint32_t hash = phrase_hash_step(phrase_hash_step(0, q[0]), q[1]);
-      Position e = q + 2;
-      while (e - q < kNameMax && is_name_letter(*e)) hash = phrase_hash_step(hash, *e++);
-      std::string_view name(q, e - q);
-      int32_t index = phrase_find_hashed(phrases, name, hash);
-      next = e;
-      if (index < 0) {
-        print_format(ctx, "* phrase inconnue : %.*s\n", static_cast<int>(name.size()), name.data());
-      }
-      push(index + 1);
-      goto step_end;
-    }
-
-    case '0' ... '9': {  // a number literal, saturating at the largest value
-      ++count;
-      Value v = *p++ - '0';
-      while (is_digit(*p)) {
-        int d = *p++ - '0';
-        if (v > kValueMax / 10 - 1) [[unlikely]] {
-          v = (v > kValueMax / 10 || d > static_cast<int>(kValueMax % 10)) ? kValueMax : v * 10 + d;
-        } else {
-          v = v * 10 + d;
-        }
-      }
-      push(v);
-      goto scan;
-    }
-
-    // Capitals start a name when a small letter follows; otherwise they are instructions or
-    // ignored.
-    case 'A' ... 'B':
-    case 'E':
-    case 'G':
-    case 'J' ... 'K':
-    case 'M':
-    case 'U' ... 'W':
-    case 'Y' ... 'Z':
-      if (is_small(p[1]) && p != no_name_at) goto name;
-      goto ignored;
-
-    case 'C':  // colour: the top becomes the default colour; empty S returns to the default
-      if (is_small(p[1]) && p != no_name_at) goto name;
-      ++count;
-      next = p + 1;
-      if (sd > 0) {
-        ctx.colours.default_colour = set_colour(ctx, static_cast<int32_t>(s[sd]));
-      } else {
-        set_colour(ctx, 0);
-      }
-      goto step_end;
-
-    case 'D':  // trace on or off
-      if (is_small(p[1]) && p != no_name_at) goto name;
-      ++count;
-      next = p + 1;
-      m.trace_flag = 1 - m.trace_flag;
-      goto step_end;
-
-    case 'F':  // list the phrases
-      if (is_small(p[1]) && p != no_name_at) goto name;
-      ++count;
-      next = p + 1;
-      sync_out();
-      phrase_list(ctx);
-      goto step_end;
-
-    case 'H':  // help
-      if (is_small(p[1]) && p != no_name_at) goto name;
-      ++count;
-      next = p + 1;
-      sync_out();
-      command_help(ctx);
-      sync_in();
-      goto step_end;
-
-    case 'I':  // read a number at the keyboard
-      if (is_small(p[1]) && p != no_name_at) goto name;
-      ++count;
-      next = p + 1;
-      sync_out();
-      instruction_input(ctx);
-      sync_in();
-      goto step_end;
-
-    case 'L':  // load a library; its section, if any, runs next
-      if (is_small(p[1]) && p != no_name_at) goto name;
-      ++count;
-      next = p + 1;
-      sync_out();
-      command_load_library(ctx, next);
-      sync_in();
-      goto step_end;
-
-    case 'N':
-      if (is_small(p[1]) && p != no_name_at) goto name;
-      ++count;
-      next = p + 1;
-      print(ctx, "\n");
-      goto step_end;
-
-    case 'O':  // the instruction count, this O included
-      if (is_small(p[1]) && p != no_name_at) goto name;
-      ++count;
-      next = p + 1;
-      push(count);
-      goto step_end;
-
-    case 'P':  // load a program and run it in place of the rest of the line
-      if (is_small(p[1]) && p != no_name_at) goto name;
-      ++count;
-      next = p + 1;
-      sync_out();
-      command_load_program(ctx, next);
-      sync_in();
-      goto step_end;
-
-    case 'Q':  // quit at once
-      if (is_small(p[1]) && p != no_name_at) goto name;
-      ++count;
-      next = p + 1;
-      result = RunEnd::kQuit;
-      goto out;
-
-    case 'R':  // a random number from 1 to 2,000,000,000
-      if (is_small(p[1]) && p != no_name_at) goto name;
-      ++count;
-      next = p + 1;
-      push(random_value_of(ranmar_next(ctx.ranmar)));
-      goto step_end;
-
-    case 'S':  // save the phrases and S
-      if (is_small(p[1]) && p != no_name_at) goto name;
-      ++count;
-      next = p + 1;
-      sync_out();
-      command_save(ctx);
-      sync_in();
-      goto step_end;
-
-    case 'T':  // milliseconds since the last reset, wrapping at 2^32
-      if (is_small(p[1]) && p != no_name_at) goto name;
-      ++count;
-      next = p + 1;
-      push(static_cast<Value>(static_cast<uint32_t>(ctx.platform.tick_count() - m.timer_start)));
-      goto step_end;
-
-    case 'X':
-      if (is_small(p[1]) && p != no_name_at) goto name;
-      [[fallthrough]];
-    case '|':  // drop
-      ++count;
-      next = p + 1;
-      if (sd > 0) --sd;
-      goto step_end;
-
-    case '(':  // loop while the top of S is above 0
-      ++count;
-      if (sd > 0 && s[sd] > 0) {
-        if (m.loop_depth == kStackCapacity) [[unlikely]] {
-          print_format(ctx, "Depassement de la pile boucle !! (%d)\n", m.loop_depth);
-          m.stop_flag.store(1, std::memory_order_relaxed);
-          next = p + 1;
-          goto step_end;
-        }
-        m.loop_stack[++m.loop_depth] = p;
-        ++p;
-        goto go_on;
-      } else {
-        Position close = find_loop_end(ctx, p);
-        if (!close) {
-          next = end_of_text(p);
-          goto step_end;
-        }
-        p = close + 1;
-        goto go_on;
-      }
-
-    case ')': {
-      ++count;
-      Value top = sd > 0 ? s[sd] : 0;
-      if (m.loop_depth == 0) {
-        ++p;
-        goto go_on;
-      }
-      if (top > 0) {
-        // The one test of the stop flag inside a step: a loop that never ends its step can
-        // still be interrupted.
-        if (m.stop_flag.load(std::memory_order_relaxed) == 0 &&
-            !(kBudgetEndsLoops && count > limit)) {
-          p = m.loop_stack[m.loop_depth] + 1;
-          goto go_on;
-        }
-        next = p + 1;
-        goto step_end;
-      }
-      --m.loop_depth;
-      ++p;
-      goto go_on;
-    }
-
-    case '.':  // return from a phrase
-      ++count;
-      if (m.call_depth == 0) {
-        ++p;
-        goto go_on;
-      }
-      next = m.call_stack[--m.call_depth];
-      m.loop_depth = m.loop_save_stack[--m.loop_save_depth];
-      goto step_end;
-
-    case '@': {  // call by number
-      ++count;
-      next = p + 1;
-      if (sd == 0) goto step_end;
-      Value n = s[sd--];
-      if (n < 1 || n > phrases.phrase_count) goto step_end;
-      ++count;
-      if (!call(static_cast<int32_t>(n - 1), p + 1)) goto step_end;
-      goto scan;
-    }
-
-    case '$':  // halt: end the line
-      ++count;
-      next = end_of_text(p);
-      goto step_end;
-
-    case '^':
-      ++count;
-      print(ctx, "L'instruction ^ a disparu .. Ecrire la phrase 'Puissance' ..\n");
-      next = end_of_text(p);
-      goto step_end;
-
-    case 0xF5:  // the section mark resets the machine
-      ++count;
-      next = p + 1;
-      m.print_count = 0;
-      m.loop_save_depth = 0;
-      m.loop_depth = 0;
-      m.m_depth = 0;
-      sd = 0;
-      m.call_depth = 0;
-      count = 0;
-      m.timer_start = ctx.platform.tick_count();
-      goto step_end;
-
-    case '!':  // print the top, which stays
-      ++count;
-      next = p + 1;
-      if (sd > 0) {
-        ++m.print_count;
-        print_value(ctx, s[sd]);
-      }
-      goto step_end;
-
-    case '#':  // swap
-      ++count;
-      next = p + 1;
-      if (sd >= 2) {
-        Value b = s[sd];
-        s[sd] = s[sd - 1];
-        s[sd - 1] = b;
-      }
-      goto step_end;
-
-    case '+':
-      ++count;
-      next = p + 1;
-      if (sd >= 2) {
-        s[sd - 1] = wrap_add(s[sd - 1], s[sd]);
-        --sd;
-      }
-      goto step_end;
-
-    case '-':  // the lower value minus the top
-      ++count;
-      next = p + 1;
-      if (sd >= 2) {
-        s[sd - 1] = wrap_sub(s[sd - 1], s[sd]);
-        --sd;
-      }
-      goto step_end;
-
-    case '*': {
-      ++count;
-      next = p + 1;
-      if (sd < 2) goto step_end;
-      Value b = s[sd], a = s[sd - 1];
-      if (b > 2000000000 && a > 2000000000) [[unlikely]] {
-        print_format(ctx, "* overflow T=%lld N=%lld\n", static_cast<long long>(b),
-                     static_cast<long long>(a));
-      }
-      s[sd - 1] = wrap_mul(a, b);
-      --sd;
-      goto step_end;
-    }
-
-    case '/': {  // truncated toward zero; by 0 gives 0; the one overflowing quotient wraps
-      ++count;
-      next = p + 1;
-      if (sd < 2) goto step_end;
-      Value b = s[sd], a = s[sd - 1];
-      s[sd - 1] = b == 0 ? 0 : (b == -1 ? wrap_sub(0, a) : a / b);
-      --sd;
-      goto step_end;
-    }
-
-    case '%': {  // the remainder has the sign of the dividend; by 0 gives 0
-      ++count;
-      next = p + 1;
-      if (sd < 2) goto step_end;
-      Value b = s[sd], a = s[sd - 1];
-      s[sd - 1] = (b == 0 || b == -1) ? 0 : a % b;
-      --sd;
-      goto step_end;
-    }
-
-    case '=':  // duplicate
-      ++count;
-      next = p + 1;
-      if (sd > 0) push(s[sd]);
-      goto step_end;
-
-    case '<': {  // S to M; the value is taken off S before M is tried
-      ++count;
-      next = p + 1;
-      if (sd == 0) goto step_end;
-      Value v = s[sd--];
-      if (m.m_depth == kStackCapacity) [[unlikely]] {
-        print_format(ctx, "Depassement de memoire !! (%d)\n", m.m_depth);
-        m.stop_flag.store(1, std::memory_order_relaxed);
-        m.m_depth = 0;
-        goto step_end;
-      }
-      m.m_stack[m.m_depth++] = v;
-      goto step_end;
-    }
-
-    case '>':  // M to S
-      ++count;
-      next = p + 1;
-      if (m.m_depth > 0) push(m.m_stack[--m.m_depth]);
-      goto step_end;
-
-    case '?':  // both stacks, on a line of their own
-      ++count;
-      next = p + 1;
-      if (m.print_count != 0) print(ctx, "\n");
-      sync_out();
-      show_stacks(ctx);
-      goto step_end;
-
-    case ':': {  // the byte at a position of the text register, as a char value
-      ++count;
-      next = p + 1;
-      if (sd == 0 || m.text_register == nullptr) goto step_end;
-      Value i = s[sd];
-      s[sd] = (i < 1 || i > m.text_length)
-                  ? 0
-                  : char_value_of(static_cast<unsigned char>(m.text_register[i - 1]));
-      goto step_end;
-    }
-
-    case '\\': {  // write a char value into the text register; both values stay
-      ++count;
-      next = p + 1;
-      if (sd < 2 || m.text_register == nullptr) goto step_end;
-      Value i = s[sd], c = s[sd - 1];
-      if (i >= 1 && i <= m.text_length && is_char_value(c)) {
-        m.text_register[i - 1] = static_cast<char>(c & 0xFF);
-      }
-      goto step_end;
-    }
-
-    default:
-      goto ignored;
+op_phrase_number : {  // &Name: the number of a phrase; not counted
+  Position q = p + 1;
+  while (is_blank(*q)) ++q;
+  if (!(is_capital(q[0]) && is_small(q[1]))) {
+    print(ctx, "*** '&' doit etre suivi d'un nom..\n");
+    p = end_of_text(q);
+    goto step_end;
   }
+  uint32_t hash = phrase_hash_step(phrase_hash_step(0, q[0]), q[1]);
+  Position e = q + 2;
+  while (e - q < kNameMax && is_name_letter(*e)) hash = phrase_hash_step(hash, *e++);
+  std::string_view name(q, e - q);
+  int32_t index = phrase_find_hashed(phrases, name, hash);
+  if (index < 0) {
+    print_format(ctx, "* phrase inconnue : %.*s\n", static_cast<int>(name.size()), name.data());
+  }
+  push(index + 1);
+  p = e;
+  goto step_end;
+}
+
+op_literal : {  // a number, saturating at the largest value; there are no signed literals
+  ++count;
+  Value v = *p++ - '0';
+  while (static_cast<unsigned char>(*p - '0') < 10) {
+    int d = *p++ - '0';
+    if (v > kValueMax / 10 - 1) [[unlikely]] {
+      v = (v > kValueMax / 10 || d > static_cast<int>(kValueMax % 10)) ? kValueMax : v * 10 + d;
+    } else {
+      v = v * 10 + d;
+    }
+  }
+  push(v);
+  DISPATCH();
+}
+
+op_other_capital:  // A B E G J K M U V W Y Z: a name, or an ignored byte
+  if (is_small(p[1]) && p != no_name_at) goto name;
+  goto op_ignored;
+
+op_C:  // colour: the top becomes the default colour; an empty S returns to the default
+  NAME_OR_INSTRUCTION();
+  ++p;
+  if (sd > 0) {
+    ctx.colours.default_colour = set_colour(ctx, static_cast<int32_t>(s[sd]));
+  } else {
+    set_colour(ctx, 0);
+  }
+  goto step_end;
+
+op_D:  // trace on or off
+  NAME_OR_INSTRUCTION();
+  ++p;
+  m.trace_flag = 1 - m.trace_flag;
+  goto step_end;
+
+op_F:  // list the phrases
+  NAME_OR_INSTRUCTION();
+  ++p;
+  phrase_list(ctx);
+  goto step_end;
+
+op_H:  // help
+  NAME_OR_INSTRUCTION();
+  ++p;
+  sync_out();
+  command_help(ctx);
+  sync_in();
+  goto step_end;
+
+op_I:  // read a number at the keyboard
+  NAME_OR_INSTRUCTION();
+  ++p;
+  sync_out();
+  instruction_input(ctx);
+  sync_in();
+  goto step_end;
+
+op_L:  // load a library; its section, if any, runs next in place of the rest of the line
+  NAME_OR_INSTRUCTION();
+  ++p;
+  sync_out();
+  p = load_library(ctx, p);
+  sync_in();
+  goto step_end;
+
+op_N:  // a line end
+  NAME_OR_INSTRUCTION();
+  ++p;
+  print(ctx, "\n");
+  goto step_end;
+
+op_O:  // the instruction count, this O included
+  NAME_OR_INSTRUCTION();
+  ++p;
+  push(count);
+  goto step_end;
+
+op_P:  // load a program and run it in place of the rest of the line
+  NAME_OR_INSTRUCTION();
+  ++p;
+  sync_out();
+  p = load_program(ctx, p);
+  sync_in();
+  goto step_end;
+
+op_Q:  // quit at once
+  NAME_OR_INSTRUCTION();
+  ++p;
+  result = RunEnd::kQuit;
+  goto out;
+
+op_R:  // a random number from 1 to 2,000,000,000
+  NAME_OR_INSTRUCTION();
+  ++p;
+  push(random_value_of(ranmar_next(ctx.ranmar)));
+  goto step_end;
+
+op_S:  // save the phrases and S
+  NAME_OR_INSTRUCTION();
+  ++p;
+  sync_out();
+  command_save(ctx);
+  sync_in();
+  goto step_end;
+
+op_T:  // milliseconds since the last reset, wrapping at 2^32
+  NAME_OR_INSTRUCTION();
+  ++p;
+  push(static_cast<Value>(static_cast<uint32_t>(ctx.platform.tick_count() - m.timer_start)));
+  goto step_end;
+
+op_X:  // drop, like |
+  NAME_OR_INSTRUCTION();
+  goto drop;
+op_drop:  // |
+  ++count;
+drop:
+  ++p;
+  if (sd > 0) --sd;
+  goto step_end;
+
+op_loop:  // ( : loop while the top of S is above 0
+  ++count;
+  if (s[sd] > 0) {  // slot 0 is never written, so an empty S reads as 0
+    if (m.loop_depth == kStackCapacity) [[unlikely]] {
+      print_format(ctx, "Depassement de la pile boucle !! (%d)\n", m.loop_depth);
+      m.stop_flag.store(1, std::memory_order_relaxed);
+      ++p;
+      goto step_end;
+    }
+    m.loop_stack[++m.loop_depth] = p;
+    ++p;
+    GO_ON();
+  } else {
+    Position close = find_loop_end(ctx, p);
+    if (!close) {
+      p = end_of_text(p);
+      goto step_end;
+    }
+    p = close + 1;
+    GO_ON();
+  }
+
+op_loop_end : {  // )
+  ++count;
+  Value top = s[sd];  // 0 when S is empty: slot 0 is never written
+  if (m.loop_depth == 0) {
+    ++p;
+    GO_ON();
+  }
+  if (top > 0) {
+    // The one test of the stop flag inside a step: a loop that never ends its step can still
+    // be interrupted.
+    if (m.stop_flag.load(std::memory_order_relaxed) == 0 && !(kBudgetEndsLoops && count > limit)) {
+      p = m.loop_stack[m.loop_depth] + 1;
+      GO_ON();
+    }
+    ++p;
+    goto step_end;
+  }
+  --m.loop_depth;
+  ++p;
+  GO_ON();
+}
+
+op_return:  // . : return from a phrase
+  ++count;
+  if (m.call_depth == 0) {
+    ++p;
+    GO_ON();
+  }
+  p = m.call_stack[--m.call_depth];
+  m.loop_depth = m.loop_save_stack[--m.loop_save_depth];
+  goto step_end;
+
+op_call_number : {  // @ : call the phrase whose number is popped
+  ++count;
+  if (sd == 0) {
+    ++p;
+    goto step_end;
+  }
+  Value n = s[sd--];
+  if (n < 1 || n > phrases.phrase_count) {
+    ++p;
+    goto step_end;
+  }
+  ++count;
+  Position body = call(static_cast<int32_t>(n - 1), p + 1);
+  if (!body) {
+    ++p;
+    goto step_end;
+  }
+  p = body;
+  DISPATCH();
+}
+
+op_halt:  // $ : end the line
+  ++count;
+  p = end_of_text(p);
+  goto step_end;
+
+op_withdrawn:  // ^
+  ++count;
+  print(ctx, "L'instruction ^ a disparu .. Ecrire la phrase 'Puissance' ..\n");
+  p = end_of_text(p);
+  goto step_end;
+
+op_reset:  // the section mark
+  ++p;
+  m.print_count = 0;
+  m.loop_save_depth = 0;
+  m.loop_depth = 0;
+  m.m_depth = 0;
+  sd = 0;
+  m.call_depth = 0;
+  count = 0;
+  m.timer_start = ctx.platform.tick_count();
+  goto step_end;
+
+op_print:  // ! : print the top, which stays
+  ++count;
+  ++p;
+  if (sd > 0) {
+    ++m.print_count;
+    print_value(ctx, s[sd]);
+  }
+  goto step_end;
+
+op_swap:  // #
+  ++count;
+  ++p;
+  if (sd >= 2) {
+    Value b = s[sd];
+    s[sd] = s[sd - 1];
+    s[sd - 1] = b;
+  }
+  goto step_end;
+
+op_add:  // +
+  ++count;
+  ++p;
+  if (sd >= 2) {
+    s[sd - 1] = wrap_add(s[sd - 1], s[sd]);
+    --sd;
+  }
+  goto step_end;
+
+op_subtract:  // - : the lower value minus the top
+  ++count;
+  ++p;
+  if (sd >= 2) {
+    s[sd - 1] = wrap_sub(s[sd - 1], s[sd]);
+    --sd;
+  }
+  goto step_end;
+
+op_multiply : {  // *
+  ++count;
+  ++p;
+  if (sd < 2) goto step_end;
+  Value b = s[sd], a = s[sd - 1];
+  if (b > 2000000000 && a > 2000000000) [[unlikely]] {
+    print_format(ctx, "* overflow T=%lld N=%lld\n", static_cast<long long>(b),
+                 static_cast<long long>(a));
+  }
+  s[sd - 1] = wrap_mul(a, b);
+  --sd;
+  goto step_end;
+}
+
+op_divide : {  // / : truncated toward zero; by 0 gives 0; the one overflowing quotient wraps
+  ++count;
+  ++p;
+  if (sd < 2) goto step_end;
+  Value b = s[sd], a = s[sd - 1];
+  s[sd - 1] = b == 0 ? 0 : (b == -1 ? wrap_sub(0, a) : a / b);
+  --sd;
+  goto step_end;
+}
+
+op_remainder : {  // % : with the sign of the dividend; by 0 gives 0
+  ++count;
+  ++p;
+  if (sd < 2) goto step_end;
+  Value b = s[sd], a = s[sd - 1];
+  s[sd - 1] = (b == 0 || b == -1) ? 0 : a % b;
+  --sd;
+  goto step_end;
+}
+
+op_duplicate:  // =
+  ++count;
+  ++p;
+  if (sd > 0) push(s[sd]);
+  goto step_end;
+
+op_to_m : {  // < : the value leaves S before M is tried
+  ++count;
+  ++p;
+  if (sd == 0) goto step_end;
+  Value v = s[sd--];
+  if (m.m_depth == kStackCapacity) [[unlikely]] {
+    print_format(ctx, "Depassement de memoire !! (%d)\n", m.m_depth);
+    m.stop_flag.store(1, std::memory_order_relaxed);
+    m.m_depth = 0;
+    goto step_end;
+  }
+  m.m_stack[m.m_depth++] = v;
+  goto step_end;
+}
+
+op_from_m:  // >
+  ++count;
+  ++p;
+  if (m.m_depth > 0) push(m.m_stack[--m.m_depth]);
+  goto step_end;
+
+op_show:  // ? : both stacks, on a line of their own
+  ++count;
+  ++p;
+  if (m.print_count != 0) print(ctx, "\n");
+  sync_out();
+  show_stacks(ctx);
+  goto step_end;
+
+op_read_char : {  // : : the byte at a position of the text register, as a char value
+  ++count;
+  ++p;
+  if (sd == 0 || m.text_register == nullptr) goto step_end;
+  Value i = s[sd];
+  s[sd] = (i < 1 || i > m.text_length)
+              ? 0
+              : char_value_of(static_cast<unsigned char>(m.text_register[i - 1]));
+  goto step_end;
+}
+
+op_write_char : {  // \ : a char value into the text register; both values stay
+  ++count;
+  ++p;
+  if (sd < 2 || m.text_register == nullptr) goto step_end;
+  Value i = s[sd], c = s[sd - 1];
+  if (i >= 1 && i <= m.text_length && is_char_value(c)) {
+    m.text_register[i - 1] = static_cast<char>(c & 0xFF);
+  }
+  goto step_end;
+}
 
 name : {
   // A capital and a small letter, then name letters: at most kNameMax bytes in all.
@@ -510,30 +568,24 @@ name : {
   int32_t index = phrase_find_hashed(phrases, name, hash);
   if (index >= 0) [[likely]] {
     ++count;
-    if (!call(index, e)) {
-      next = e;
-      goto step_end;
-    }
-    goto scan;
+    Position body = call(index, e);
+    p = body ? body : e;
+    if (!body) goto step_end;
+    DISPATCH();
   }
   if (m.trace_flag) {
     print_format(ctx, "Phrase inconnue : %.*s\n", static_cast<int>(name.size()), name.data());
   }
   // The byte after an unknown name goes straight to the digit test and the dispatch.
   p = e;
-  if (is_blank(*p) || *p == '"' || *p == '&') goto ignored;
+  if (is_blank(*p) || *p == '"' || *p == '&') goto op_ignored;
   no_name_at = p;
-  goto scan;
+  DISPATCH();
 }
 
-ignored:
+op_ignored:  // every byte without an instruction: not counted
   ++p;
-go_on:  // an instruction that continues the scan; at a NUL the step ends there, uncounted
-  if (*p == 0) {
-    next = p;
-    goto step_end;
-  }
-  goto scan;
+  GO_ON();
 
 step_end:
   if constexpr (kSingleStep) {
@@ -553,19 +605,22 @@ step_end:
       result = RunEnd::kStopped;
       goto out;
     }
-    p = next;
-    if (*p == 0) {
-      result = RunEnd::kEndOfText;
-      goto out;
-    }
-    goto scan;
+    NEXT_STEP();
   }
+
+text_ended:
+  result = RunEnd::kEndOfText;
 
 out:
   sync_out();
-  cursor = next;
+  cursor = p;
   return result;
 }
+
+#undef NAME_OR_INSTRUCTION
+#undef NEXT_STEP
+#undef GO_ON
+#undef DISPATCH
 
 }  // namespace
 

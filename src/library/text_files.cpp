@@ -74,9 +74,9 @@ std::FILE* find_file(Context& ctx, const char* name) {
 
 // The next byte with a CR LF pair read as one line feed, or EOF. A lone CR is kept.
 int read_byte(std::FILE* file) {
-  int c = std::getc(file);
+  int c = getc_unlocked(file);
   if (c != '\r') return c;
-  int next = std::getc(file);
+  int next = getc_unlocked(file);
   if (next == '\n') return '\n';
   if (next != EOF) std::ungetc(next, file);
   return '\r';

@@ -1,14 +1,203 @@
 #include "library/text_files.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "console/colour.h"
+#include "console/output.h"
+#include "platform/codepage.h"
+#include "platform/platform.h"
+
 namespace zabo {
 
-void prompt_file_name(Context&, const char*, const char*, bool, char* out) {
-  out[0] = 0;
+namespace {
+
+constexpr const char* kDefaultExtension = ".txt";
+constexpr const char* kProtectedLibrary = "zalib.txt";
+constexpr int kEscape = 27;
+constexpr int kPageIndent = 56;
+constexpr int32_t kPagerColour = kColourCyan;
+constexpr int32_t kHelpQuoteColour = kColourGreen;
+constexpr int32_t kRefusalQuoteColour = kColourCyan;
+
+TextReallocator g_reallocator = nullptr;
+
+void* reallocate(void* old, std::size_t size) {
+  return g_reallocator != nullptr ? g_reallocator(old, size) : std::realloc(old, size);
 }
-LoadedText load_text_file(Context&, const char*, FileMode) {
+
+// Appends ".txt" to a name that has no '.' anywhere (a folder part counts), when it fits.
+void complete_name(char* name, std::size_t capacity) {
+  if (std::strchr(name, '.') != nullptr) return;
+  std::size_t length = std::strlen(name);
+  if (length + std::strlen(kDefaultExtension) + 1 > capacity) return;
+  std::strcpy(name + length, kDefaultExtension);
+}
+
+void copy_bounded(char* out, const char* text, std::size_t capacity) {
+  std::size_t length = strnlen(text, capacity - 1);
+  std::memcpy(out, text, length);
+  out[length] = 0;
+}
+
+// Opens a regular file for reading; a directory of that name does not count as found, as on
+// the system the file format comes from.
+std::FILE* open_regular(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return nullptr;
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+// The name unchanged, then each directory of the search path: the current directory and the
+// data directory that stands for the folder the shipped files live in.
+std::FILE* find_file(Context& ctx, const char* name) {
+  if (std::FILE* file = open_regular(name)) return file;
+  const std::string directories[] = {".", ctx.platform.data_directory()};
+  for (const std::string& directory : directories) {
+    if (directory.empty()) continue;
+    std::string path = directory;
+    if (path.back() != '/') path += '/';
+    path += name;
+    if (std::FILE* file = open_regular(path)) return file;
+  }
+  return nullptr;
+}
+
+// The next byte with a CR LF pair read as one line feed, or EOF. A lone CR is kept.
+int read_byte(std::FILE* file) {
+  int c = std::getc(file);
+  if (c != '\r') return c;
+  int next = std::getc(file);
+  if (next == '\n') return '\n';
+  if (next != EOF) std::ungetc(next, file);
+  return '\r';
+}
+
+LoadedText load_whole(Context& ctx, const char* caller_name, std::FILE* file) {
+  std::size_t capacity = kLoadStep + kLoadSpare;
+  char* data = static_cast<char*>(reallocate(nullptr, capacity));
+  std::size_t length = 0;
+  bool out_of_memory = data == nullptr;
+  for (int c; !out_of_memory && (c = read_byte(file)) != EOF && c != 0xFF;) {
+    data[length++] = static_cast<char>(c);
+    if (length % kLoadStep != 0) continue;
+    capacity = length + kLoadStep + kLoadSpare;
+    char* larger = static_cast<char*>(reallocate(data, capacity));
+    if (larger == nullptr) {
+      out_of_memory = true;
+    } else {
+      data = larger;
+    }
+  }
+  std::fclose(file);
+  if (out_of_memory) {
+    std::free(data);
+    print_format(ctx, "Fichier %s trop grand..\n", caller_name);
+    // The real platform does not come back; a stand-in that does finds no file.
+    ctx.platform.exit_program(255);
+    return {nullptr, 0};
+  }
+  data[length] = 0;
+  ansi_to_oem(data, length);
+  return {data, length};
+}
+
+// One line of at most kShowPieceMax bytes, its line feed included; the count read, 0 at the end.
+int read_piece(std::FILE* file, char* piece) {
+  int n = 0;
+  for (int c; n < kShowPieceMax && (c = read_byte(file)) != EOF;) {
+    piece[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  piece[n] = 0;
+  return n;
+}
+
+// Pauses before every 60th line; false when the user asks to stop (Esc, or no more input).
+bool page_pause(Context& ctx) {
+  const int32_t before = ctx.colours.current_colour;
+  set_colour(ctx, kPagerColour);
+  print(ctx, std::string(kPageIndent, ' '));
+  print(ctx, "./. (esc:stop)\n");
+  set_colour(ctx, before);
+  int key = console_read_key(ctx);
+  return key != kEscape && key != kEndOfInput;
+}
+
+void show_file(Context& ctx, std::FILE* file) {
+  char piece[kShowPieceMax + 1];
+  int n = read_piece(file, piece);
+  for (int line = 1; n > 0; n = read_piece(file, piece)) {
+    if (line % kPageLines == 0 && !page_pause(ctx)) break;
+    ++line;
+    ansi_to_oem(piece, n);
+    print_coloured(ctx, std::string_view(piece, strnlen(piece, n)), kHelpQuoteColour);
+  }
+  print(ctx, "\n");
+  std::fclose(file);
+}
+
+}  // namespace
+
+void set_text_reallocator(TextReallocator reallocator) {
+  g_reallocator = reallocator;
+}
+
+void prompt_file_name(Context& ctx, const char* label, const char* default_name,
+                      bool refuse_library, char* out) {
+  const bool has_default = default_name != nullptr && default_name[0] != 0;
+  for (;;) {
+    out[0] = 0;
+    if (has_default) {
+      print_format(ctx, "%s: (%s) :", label, default_name);
+    } else {
+      print_format(ctx, "%s : ", label);
+    }
+    if (console_read_line(ctx, out, kFileNameAnswerLimit) == kEndOfInput) out[0] = 0;
+    if (char* line_end = std::strchr(out, '\n')) *line_end = 0;
+    if (out[0] == 0) {
+      if (!has_default) return;
+      copy_bounded(out, default_name, kFileNameBufferSize);
+    }
+    complete_name(out, kFileNameBufferSize);
+    if (refuse_library && std::strcmp(out, kProtectedLibrary) == 0) {
+      print_coloured(ctx, "'zalib' est en lecture seule - Choisissez un autre nom..\n",
+                     kRefusalQuoteColour);
+      continue;
+    }
+    return;
+  }
+}
+
+LoadedText load_text_file(Context& ctx, const char* name, FileMode mode) {
+  if (name == nullptr || name[0] == 0) {
+    print(ctx, "** io::null file name\n");
+    return {nullptr, 0};
+  }
+  char working[kFileNameMax + 5];
+  copy_bounded(working, name, kFileNameMax + 1);
+  complete_name(working, sizeof working);
+  std::FILE* file = find_file(ctx, working);
+  if (file == nullptr) {
+    print_format(ctx, "** Je ne trouve pas : %s\n", working);
+    return {nullptr, 0};
+  }
+  if (mode == FileMode::kLoad) return load_whole(ctx, name, file);
+  show_file(ctx, file);
   return {nullptr, 0};
 }
+
 void release_text(LoadedText& text) {
+  std::free(text.data);
   text = {nullptr, 0};
 }
 

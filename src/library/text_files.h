@@ -11,6 +11,11 @@ namespace zabo {
 
 inline constexpr int kFileNameAnswerLimit = 128;                      // 127 characters and the NUL
 inline constexpr int kFileNameBufferSize = kFileNameAnswerLimit + 4;  // and ".txt"
+inline constexpr int kFileNameMax = 255;                              // a name given to the loader
+inline constexpr std::size_t kLoadStep = 64000;  // the load buffer grows by this much
+inline constexpr std::size_t kLoadSpare = 4;     // and keeps this room beyond it for the NUL
+inline constexpr int kPageLines = 60;            // the pager waits before every 60th line
+inline constexpr int kShowPieceMax = 1022;       // a longer line is shown in pieces
 
 enum class FileMode { kLoad, kShow };
 
@@ -20,10 +25,19 @@ struct LoadedText {
   std::size_t length;
 };
 
+// Asks for a file name with a label and an optional default and completes it with ".txt" when
+// it has no '.'; out (kFileNameBufferSize bytes) is left empty when the user gave no name.
+// With refuse_library the name of the shipped library is refused and the question repeated.
 void prompt_file_name(Context& ctx, const char* label, const char* default_name,
                       bool refuse_library, char* out);
 // In load mode returns the text (data null when no file was found); in show mode pages it.
 LoadedText load_text_file(Context& ctx, const char* name, FileMode mode);
 void release_text(LoadedText& text);
+
+// The allocator behind the load buffer (realloc semantics). Tests put their own in place to
+// watch the growth and to make memory run out; null restores the C library's. The memory it
+// hands out must be memory that free releases.
+using TextReallocator = void* (*)(void* old, std::size_t size);
+void set_text_reallocator(TextReallocator reallocator);
 
 }  // namespace zabo

@@ -39,6 +39,14 @@ inline Position end_of_text(Position p) {
   return p + std::strlen(p);
 }
 
+#ifdef ZABO_FUZZING
+// Under the fuzzer nobody presses Ctrl-C: a loop that never ends its step is ended by the
+// instruction budget instead, as an interrupt would end it.
+constexpr bool kBudgetEndsLoops = true;
+#else
+constexpr bool kBudgetEndsLoops = false;
+#endif
+
 template <bool kSingleStep>
 [[gnu::always_inline]] inline RunEnd run_steps(Context& ctx, Position& cursor, int64_t limit) {
   Machine& m = ctx.machine;
@@ -302,7 +310,8 @@ scan:
       if (top > 0) {
         // The one test of the stop flag inside a step: a loop that never ends its step can
         // still be interrupted.
-        if (m.stop_flag.load(std::memory_order_relaxed) == 0) {
+        if (m.stop_flag.load(std::memory_order_relaxed) == 0 &&
+            !(kBudgetEndsLoops && count > limit)) {
           p = m.loop_stack[m.loop_depth] + 1;
           goto go_on;
         }
@@ -576,7 +585,9 @@ Position find_loop_end(Context& ctx, Position open) {
 }
 
 StepResult machine_step(Context& ctx, Position& cursor) {
-  return run_steps<true>(ctx, cursor, 0) == RunEnd::kQuit ? StepResult::kQuit : StepResult::kDone;
+  return run_steps<true>(ctx, cursor, std::numeric_limits<int64_t>::max()) == RunEnd::kQuit
+             ? StepResult::kQuit
+             : StepResult::kDone;
 }
 
 RunEnd machine_run(Context& ctx, Position& cursor, int64_t limit) {

@@ -1,0 +1,392 @@
+#include "library/commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "library/phrase_table.h"
+#include "library/text_files.h"
+#include "recording_platform.h"
+#include "temp_dir.h"
+
+namespace zabo::testing {
+
+namespace {
+
+constexpr Value kMin = std::numeric_limits<Value>::min();
+constexpr Value kMax = std::numeric_limits<Value>::max();
+const std::string kDataDir = ZABO_SOURCE_DATADIR;
+
+// Standard input from here on, as a fresh script.
+void give_input(World& w, std::string text) {
+  w.platform.input = std::move(text);
+  w.platform.input_pos = 0;
+}
+
+void push_all(World& w, const std::vector<Value>& values) {
+  for (Value v : values) w.m.s_stack[++w.m.s_depth] = v;
+}
+
+std::set<std::string> directory_listing(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+struct Definition {
+  std::string name, body, comment;
+};
+
+std::vector<Definition> table_of(const World& w) {
+  std::vector<Definition> out;
+  for (int32_t i = 0; i < w.phrases.phrase_count; ++i) {
+    const Phrase& p = w.phrases.phrases[i];
+    out.push_back({p.name, p.body, p.comment});
+  }
+  return out;
+}
+
+bool operator==(const Definition& a, const Definition& b) {
+  return a.name == b.name && a.body == b.body && a.comment == b.comment;
+}
+void PrintTo(const Definition& d, std::ostream* os) {
+  *os << "{" << ::testing::PrintToString(d.name) << ", " << ::testing::PrintToString(d.body) << ", "
+      << ::testing::PrintToString(d.comment) << "}";
+}
+
+std::string list_of(World& w) {
+  World listing;
+  for (const Definition& d : table_of(w)) {
+    listing.define(d.name, d.body.c_str(), d.comment.c_str());
+  }
+  listing.platform.clear();
+  listing.run("F");
+  return listing.platform.output;
+}
+
+}  // namespace
+
+TEST(LibrarySave, WritesPhraseLinesThenTheStackSection) {
+  TempDir dir;
+  World w;
+  w.define("Un", "1.", "\"le premier\"");
+  w.define("Carr\x82", "=*.");  // e acute in the machine's page
+  w.define("Deux", "\t2\n+.", "\"\x85 la ligne\"");
+  const Value char_a = char_value_of('A');
+  push_all(w, {7, 0, -3, kMin, kMax, char_a, -1});
+  library_save(w.ctx, "lib.txt");
+  EXPECT_EQ(read_file("lib.txt"),
+            "Un\t1.\t\"le premier\"\n"
+            "Carr\xE9\t=*.\t\n"
+            "Deux\t2\n+.\t\"\xE0 la ligne\"\n"
+            "\n\xA7\t7 0 0 3 - 0 9223372036854775807 - 1 - 9223372036854775807 " +
+                std::to_string(char_a) + " 0 1 -  ?\n");
+  // Saving leaves the table in the machine's own page.
+  EXPECT_STREQ(w.phrases.phrases[1].name, "Carr\x82");
+  EXPECT_STREQ(w.phrases.phrases[2].comment, "\"\x85 la ligne\"");
+  EXPECT_EQ(w.platform.output, list_of(w));
+  EXPECT_EQ(directory_listing(dir.path), std::set<std::string>{"lib.txt"});
+}
+
+TEST(LibrarySave, EmptyTableAndStackMakeAnEmptyFile) {
+  TempDir dir;
+  World w;
+  write_file("vieux.txt", "ancien contenu\n");
+  library_save(w.ctx, "vieux.txt");
+  EXPECT_EQ(read_file("vieux.txt"), "");
+  EXPECT_EQ(w.platform.output, "\n");
+  library_save(w.ctx, "");
+  library_save(w.ctx, nullptr);
+  EXPECT_EQ(w.platform.output, "\n");
+  EXPECT_EQ(directory_listing(dir.path), std::set<std::string>{"vieux.txt"});
+}
+
+TEST(LibrarySave, FailureLeavesTheOldFileAndNoTemporary) {
+  TempDir dir;
+  std::filesystem::create_directories("dossier");
+  write_file("dossier/dedans.txt", "x");
+  write_file("vieux.txt", "Vieux\t1.\t\n");
+  const auto before = directory_listing(dir.path);
+  struct Case {
+    const char* name;
+    bool write_limit;
+  };
+  const Case cases[] = {
+      {"absent/lib.txt", false},  // the directory does not exist
+      {"dossier", false},         // the target is a directory
+      {"vieux.txt", true},        // the disk refuses the bytes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    w.define("Neuf", "2.");
+    std::vector<Value> many(100000, 123456789);
+    push_all(w, many);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    if (c.write_limit) {
+      rlimit small = saved;
+      small.rlim_cur = 4096;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    library_save(w.ctx, c.name);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous_handler);
+    EXPECT_EQ(w.platform.output, std::string("Ne peux ecrire dans ") + c.name + "\n");
+    EXPECT_EQ(directory_listing(dir.path), before);
+    EXPECT_EQ(directory_listing(dir.path / "dossier"), std::set<std::string>{"dedans.txt"});
+    EXPECT_EQ(read_file("vieux.txt"), "Vieux\t1.\t\n");
+  }
+}
+
+TEST(SaveCommand, RefusesTheShippedLibraryAndCancelsOnEmptyAnswer) {
+  TempDir dir;
+  World w;
+  w.define("Un", "1.");
+  give_input(w, "zalib\nzalib.txt\n\n");
+  w.run("S");
+  EXPECT_EQ(w.platform.output,
+            "Enregistrer dans : zalib est en lecture seule - Choisissez un autre nom..\n"
+            "Enregistrer dans : zalib est en lecture seule - Choisissez un autre nom..\n"
+            "Enregistrer dans : ");
+  EXPECT_TRUE(directory_listing(dir.path).empty());
+  w.platform.clear();
+  give_input(w, "mienne\n");
+  w.run("S");
+  EXPECT_EQ(read_file("mienne.txt"), "Un\t1.\t\n");
+  EXPECT_EQ(w.platform.output, "Enregistrer dans : " + list_of(w));
+}
+
+TEST(ProgramCommand, PromptsRemembersAndRunsTheTextAfterAReset) {
+  TempDir dir;
+  write_file("prog.txt", "Deux 2. 3 + !\r\n");
+  World w;
+  push_all(w, {9, 9});
+  w.m.m_stack[0] = 1;
+  w.m.m_depth = 1;
+  give_input(w, "\n");
+  w.run("P 4 !");
+  // No name: nothing replaced the typed line, whose rest runs.
+  EXPECT_EQ(w.platform.output, "Programme : 4 ");
+  EXPECT_EQ(w.s(), (std::vector<Value>{9, 9, 4}));
+  w.platform.clear();
+  give_input(w, "prog\n");
+  w.run("P 4 !");
+  // Definitions in a program are not taken: the text runs as instructions after the reset.
+  EXPECT_EQ(w.platform.output, "Programme : \nDeux 2. 3 + !\n\n\n5 ");
+  EXPECT_EQ(w.s(), std::vector<Value>{5});
+  EXPECT_EQ(w.m.m_depth, 0);
+  EXPECT_EQ(w.phrases.phrase_count, 0);
+  EXPECT_STREQ(w.m.program_name.data(), "prog.txt");
+  EXPECT_EQ(w.m.program_buffer[0], kSectionMark);
+  EXPECT_STREQ(w.m.program_buffer.data() + 1, "Deux 2. 3 + !\n");
+  // The text register stays on the typed line.
+  EXPECT_EQ(w.m.text_length, 5);
+  w.platform.clear();
+  give_input(w, "absent\n");
+  w.run("P");
+  EXPECT_EQ(w.platform.output, "Programme: (prog.txt) :** Je ne trouve pas : absent.txt\n");
+  EXPECT_STREQ(w.m.program_name.data(), "absent.txt");
+  w.platform.clear();
+  give_input(w, "");  // end of input takes the default
+  w.run("P");
+  EXPECT_EQ(w.platform.output, "Programme: (absent.txt) :** Je ne trouve pas : absent.txt\n");
+}
+
+TEST(ProgramCommand, EmptyOrOversizedProgramsRunNothing) {
+  TempDir dir;
+  write_file("vide.txt", "");
+  write_file("ff.txt",
+             "\xFF"
+             "1 2 3");
+  write_file("gros.txt", std::string(kProgramTextLimit, '1'));
+  write_file("juste.txt", std::string(kProgramTextLimit - 2, ' ') + "7");
+  struct Case {
+    const char* answer;
+    std::string after_prompt;
+    std::vector<Value> stack;
+  };
+  const Case cases[] = {
+      {"vide\n", "", {4}},
+      {"ff\n", "", {4}},
+      {"gros\n", "Fichier gros.txt trop grand..\n", {4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    World w;
+    give_input(w, c.answer);
+    w.run("4 P 5");
+    EXPECT_EQ(w.platform.output, "Programme : " + c.after_prompt);
+    // Nothing replaced the typed line, so its rest ran.
+    std::vector<Value> expected = c.stack;
+    expected.push_back(5);
+    EXPECT_EQ(w.s(), expected);
+  }
+  World w;
+  give_input(w, "juste\n");
+  w.run("4 P 5");
+  EXPECT_EQ(w.s(), std::vector<Value>{7});
+  EXPECT_EQ(w.m.program_buffer[kProgramBufferSize - 1], 0);
+}
+
+TEST(LibraryCommand, SectionRunsAfterAResetWithTheTextRegisterOnIt) {
+  TempDir dir;
+  write_file("sect.txt", "rien ici\n\xA7 5 6 ?\n");
+  World w;
+  push_all(w, {1, 2});
+  give_input(w, "sect\n");
+  w.run("L 99");
+  EXPECT_EQ(w.platform.output, "Librairie: (zalib) :\nS = {5 6 } \n");
+  EXPECT_EQ(w.s(), (std::vector<Value>{5, 6}));
+  EXPECT_STREQ(w.m.library_name.data(), "sect.txt");
+  EXPECT_EQ(w.m.text_register, w.m.program_buffer.data());
+  EXPECT_EQ(w.m.text_length, 8);
+  EXPECT_STREQ(w.m.program_buffer.data(), "\xF5 5 6 ?\n");
+}
+
+TEST(LibraryCommand, NotFoundEmptyAndOversizedLibraries) {
+  TempDir dir;
+  write_file("vide.txt", "");
+  std::string big = "Gros 1. \n\xA7";
+  big += std::string(kProgramTextLimit, ' ');
+  write_file("gros.txt", big);
+  struct Case {
+    const char* answer;
+    std::string after_prompt;
+    const char* remembered;
+  };
+  const Case cases[] = {
+      {"absent\n", "** Je ne trouve pas : absent.txt\n", "absent.txt"},
+      {"vide\n", "", "vide.txt"},
+      {"gros\n", "Fichier gros.txt trop grand..\n", "gros.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    World w;
+    give_input(w, c.answer);
+    w.run("3 L 4");
+    EXPECT_EQ(w.platform.output, "Librairie: (zalib) :" + c.after_prompt);
+    EXPECT_EQ(w.s(), (std::vector<Value>{3, 4}));
+    EXPECT_EQ(w.phrases.phrase_count, 0);
+    EXPECT_STREQ(w.m.library_name.data(), c.remembered);
+    EXPECT_STREQ(w.m.program_buffer.data(), "3 L 4");
+  }
+}
+
+TEST(LibraryCommand, EnterLoadsTheShippedLibraryFromTheDataDirectory) {
+  TempDir dir;
+  World w;
+  w.platform.data_dir = kDataDir;
+  give_input(w, "\n");
+  w.run("5 L 6");
+  EXPECT_STREQ(w.m.library_name.data(), "zalib.txt");
+  // The shipped library has no section: the stacks keep their values and the line goes on.
+  EXPECT_EQ(w.s(), (std::vector<Value>{5, 6}));
+  ASSERT_GE(w.phrases.phrase_count, 13);
+  EXPECT_STREQ(w.phrases.phrases[0].name, "Puissance");
+  EXPECT_EQ(w.platform.output, "Librairie: (zalib) :" + list_of(w));
+  w.platform.clear();
+  give_input(w, "\n");
+  w.run("L");
+  EXPECT_EQ(w.platform.output.rfind("Librairie: (zalib.txt) :", 0), 0u);
+}
+
+TEST(LibraryCommand, SavedLibraryLoadsBackWhole) {
+  TempDir dir;
+  World w;
+  w.define("Carr\x82", "=*.", "\"au carr\x82\"");
+  w.define("Pas", "0 1 - .");
+  w.define("Boucle", "(1-\n).", "\"sur deux lignes\"");
+  w.define("R\x82sum\x82", "\"ch\x83ne\" 2:.");
+  std::vector<Value> stack = {
+      0, 1, -1, kMin, kMax, kMin + 1, char_value_of('z'), char_value_of(0xF5), -1234567890123};
+  push_all(w, stack);
+  library_save(w.ctx, "rond.txt");
+
+  World back;
+  back.define("Autre", "X.");
+  give_input(back, "rond\n");
+  back.run("L");
+  std::vector<Definition> expected = table_of(w);
+  expected.insert(expected.begin(), Definition{"Autre", "X.", ""});
+  EXPECT_EQ(table_of(back), expected);
+  EXPECT_EQ(back.s(), stack);
+  EXPECT_EQ(back.mstack(), std::vector<Value>{});
+}
+
+TEST(LibraryCommand, StackOf100000ValuesLoadsBackWhole) {
+  TempDir dir;
+  // The top of a full stack is the hard case: a negative value there has no spare slot.
+  for (Value top : {Value{42}, Value{-42}, kMin}) {
+    SCOPED_TRACE(top);
+    World w;
+    std::vector<Value> stack;
+    for (int i = 1; i < kStackCapacity; ++i) {
+      stack.push_back(i % 3 == 0 ? -(Value{i} * 1000003) : Value{i} * 7919);
+    }
+    stack[500] = kMin;
+    stack[99998] = kMin;
+    stack.push_back(top);
+    push_all(w, stack);
+    library_save(w.ctx, "grand.txt");
+    EXPECT_GT(std::filesystem::file_size("grand.txt"), 2 * kLoadStep);
+    World back;
+    give_input(back, "grand\n");
+    back.run("L");
+    EXPECT_EQ(back.m.stop_flag, 0);
+    EXPECT_EQ(back.s(), stack);
+    EXPECT_EQ(back.m.m_depth, 0);
+    EXPECT_EQ(back.platform.output.find("Depassement"), std::string::npos);
+  }
+}
+
+TEST(LibraryCommand, ReadsLibrariesWrittenWithCrLf) {
+  TempDir dir;
+  write_file("dos.txt",
+             "Carre\t=*.\t\"au carr\xE9\"\r\n"
+             "Double\t=\r\n+.\t\r\n"
+             "\r\n\xA7\t3 Carre Double 0 4 - ?\r\n");
+  World w;
+  give_input(w, "dos\n");
+  w.run("L");
+  ASSERT_EQ(w.phrases.phrase_count, 2);
+  EXPECT_STREQ(w.phrases.phrases[0].comment, "\"au carr\x82\"");
+  EXPECT_STREQ(w.phrases.phrases[1].body, "=\n+.");
+  EXPECT_EQ(w.s(), (std::vector<Value>{18, -4}));
+  EXPECT_EQ(w.m.text_length, static_cast<int32_t>(std::strlen("\xF5\t3 Carre Double 0 4 - ?\n")));
+}
+
+TEST(HelpCommand, PagesTheShippedHelpFromAnyDirectory) {
+  TempDir dir;
+  World w;
+  w.platform.data_dir = kDataDir;
+  give_input(w, "\x1b");
+  w.run("H");
+  const std::string& out = w.platform.output;
+  const std::string pause = std::string(56, ' ') + "./. (esc:stop)\n";
+  std::size_t at = out.find(pause);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(std::count(out.begin(), out.begin() + at, '\n'), 59);
+  EXPECT_EQ(out.substr(at + pause.size()), "\n");
+  EXPECT_NE(out.find("ZABO++"), std::string::npos);
+  // With the help missing, H says so and nothing else happens.
+  World bare;
+  bare.platform.data_dir = (dir.path / "nulle-part").string();
+  bare.run("7 H");
+  EXPECT_EQ(bare.platform.output, "** Je ne trouve pas : zahelp.txt\n");
+  EXPECT_EQ(bare.s(), std::vector<Value>{7});
+}
+
+}  // namespace zabo::testing

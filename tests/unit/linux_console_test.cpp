@@ -1,0 +1,93 @@
+#include "platform/linux_console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/utf8.h"
+
+namespace zabo {
+
+namespace {
+
+struct Decoded {
+  int used;
+  int byte;
+};
+
+Decoded decode(const std::string& input, bool ended = true) {
+  unsigned char byte = 0;
+  int used = utf8_to_cp850(reinterpret_cast<const unsigned char*>(input.data()), input.size(),
+                           ended, byte);
+  return {used, byte};
+}
+
+}  // namespace
+
+TEST(Utf8Input, Cases) {
+  struct Case {
+    const char* what;
+    std::string input;
+    bool ended;
+    int used;
+    int byte;
+  };
+  const Case cases[] = {
+      {"ASCII", "a", true, 1, 'a'},
+      {"section sign", "\xC2\xA7", true, 2, 0xF5},
+      {"small e acute", "\xC3\xA9z", true, 2, 0x82},
+      {"capital E acute", "\xC3\x89", true, 2, 0x90},
+      {"box drawing, three bytes", "\xE2\x96\x91", true, 3, 0xB0},
+      {"euro sign is not in the page", "\xE2\x82\xAC", true, 3, '?'},
+      {"four-byte character", "\xF0\x9F\x98\x80", true, 4, '?'},
+      {"raw section mark byte", "\xF5 ", true, 1, 0xF5},
+      {"lone continuation byte", "\x82", true, 1, 0x82},
+      {"0xFF is never UTF-8", "\xFF", true, 1, 0xFF},
+      {"overlong form", "\xC0\x80", true, 1, 0xC0},
+      {"overlong three-byte form", "\xE0\x80\x80", true, 1, 0xE0},
+      {"surrogate", "\xED\xA0\x80", true, 1, 0xED},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", true, 1, 0xF4},
+      {"lead followed by ASCII", "\xC3z", true, 1, 0xC3},
+      {"sequence cut by the end of input", "\xE2\x96", true, 1, 0xE2},
+      {"sequence waiting for its last byte", "\xE2\x96", false, 0, 0xE2},
+      {"lead alone, more may come", "\xC3", false, 0, 0xC3},
+      {"bad second byte decides at once", "\xC3(", false, 1, 0xC3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Decoded d = decode(c.input, c.ended);
+    EXPECT_EQ(d.used, c.used);
+    if (c.used > 0) {
+      EXPECT_EQ(d.byte, c.byte);
+    }
+  }
+}
+
+TEST(Utf8, EveryByteOfThePageGoesOutAndComesBack) {
+  for (int b = 1; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    char encoded[kUtf8Max];
+    int n = cp850_to_utf8(static_cast<unsigned char>(b), encoded);
+    EXPECT_EQ(n, b < 0x80 ? 1 : (cp850_to_unicode(static_cast<unsigned char>(b)) < 0x800 ? 2 : 3));
+    Decoded d = decode(std::string(encoded, n));
+    EXPECT_EQ(d.used, n);
+    EXPECT_EQ(d.byte, b);
+  }
+}
+
+TEST(Terminal, ConsoleAttributesBecomeSgrSequences) {
+  const std::pair<int32_t, const char*> cases[] = {
+      {10, "\x1b[92;49m"}, {11, "\x1b[96;49m"},   {12, "\x1b[91;49m"},    {14, "\x1b[93;49m"},
+      {15, "\x1b[97;49m"}, {1, "\x1b[34;49m"},    {4, "\x1b[31;49m"},     {7, "\x1b[37;49m"},
+      {8, "\x1b[90;49m"},  {0x1F, "\x1b[97;44m"}, {0xC2, "\x1b[32;101m"}, {0x4E, "\x1b[93;41m"},
+  };
+  for (const auto& [attribute, sequence] : cases) {
+    SCOPED_TRACE(attribute);
+    char out[16];
+    int n = sgr_for_attribute(attribute, out);
+    EXPECT_EQ(std::string(out, n), sequence);
+  }
+}
+
+}  // namespace zabo

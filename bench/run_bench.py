@@ -319,7 +319,8 @@ def main() -> int:
     print("  ".join("-" * wd for wd in widths))
     for r in rows:
         print("  ".join(c.ljust(widths[i]) for i, c in enumerate(r)).rstrip())
-    if ("calls_first", "zabo") in medians and ("calls_last", "zabo") in medians:
+    if all(medians.get(("calls_" + k, "zabo")) for k in ("first", "last")) and not any(
+            r[0].startswith("calls_") and r[1] == "zabo" and r[8] != "ok" for r in rows):
         ratio = medians[("calls_last", "zabo")] / medians[("calls_first", "zabo")]
         print(f"\nzabo calls: last phrase / first phrase = {ratio:.3f}")
     print("\nStart-up")

@@ -22,7 +22,7 @@ constexpr int64_t kSlowRunSeconds = 12;
 
 }  // namespace
 
-int main_loop(Context& ctx) {
+int main_loop(Context& ctx, int64_t guard_limit) {
   Machine& m = ctx.machine;
   ctx.platform.set_title(kTitle);
   set_colour(ctx, kColourGreen);
@@ -58,7 +58,7 @@ int main_loop(Context& ctx) {
 
     m.print_count = 0;
     if (*cursor != 0) {
-      RunEnd end = machine_run(ctx, cursor, kEndlessLoopLimit);
+      RunEnd end = machine_run(ctx, cursor, guard_limit);
       if (end == RunEnd::kQuit) return 0;
       // The interrupt message comes after what the run printed, as it would have appeared had
       // it been printed from the handler; a run that ended for another reason still shows it.

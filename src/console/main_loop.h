@@ -1,13 +1,17 @@
 // The read-run loop: banner, prompt, definitions, runs, guard, trace and time report.
 #pragma once
 
+#include <cstdint>
+
 #include "machine/context.h"
+#include "machine/machine.h"
 
 namespace zabo {
 
 inline constexpr const char* kBanner = "ZABO++ 1.0.10\n\n";
 
-// Runs cycles until the input ends or a line quits; returns the exit status.
-int main_loop(Context& ctx);
+// Runs cycles until the input ends or a line quits; returns the exit status. A line stops with
+// the endless-loop report once it has run more than guard_limit instructions.
+int main_loop(Context& ctx, int64_t guard_limit = kEndlessLoopLimit);
 
 }  // namespace zabo

@@ -61,6 +61,7 @@ template <bool kSingleStep>
   // A capital standing right after an unknown name goes to the dispatch without starting a name.
   Position no_name_at = nullptr;
   RunEnd result = RunEnd::kEndOfText;
+  [[maybe_unused]] int64_t fuzz_steps = 0;
 
   auto sync_out = [&] {
     m.s_depth = sd;
@@ -538,6 +539,12 @@ step_end:
   if constexpr (kSingleStep) {
     goto out;
   } else {
+    // Resets clear the count, so under the fuzzer the steps of a run are bounded as well: a
+    // phrase that resets and calls itself would otherwise never give the input back.
+    if (kBudgetEndsLoops && ++fuzz_steps > limit) {
+      result = RunEnd::kStopped;
+      goto out;
+    }
     if (count > limit) {
       result = RunEnd::kEndlessLoop;
       goto out;

@@ -1,0 +1,90 @@
+// Any bytes as a library file loaded with L (its section run on a budget), then saved with the
+// save command and loaded again on fresh records: the table and the S stack must come back.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "fuzz_world.h"
+#include "library/commands.h"
+#include "machine/stepper.h"
+
+using namespace zabo;
+using namespace zabo::fuzzing;
+
+namespace {
+
+constexpr int64_t kBudget = 20000;
+
+void load_and_run(World& w, const char* answer) {
+  Machine& m = w.m;
+  w.platform.input = answer;
+  w.platform.pos = 0;
+  m.program_buffer[0] = 0;
+  Position cursor = m.program_buffer.data();
+  command_load_library(w.ctx, cursor);
+  w.platform.input = {};  // later questions find the end of the input
+  w.platform.pos = 0;
+  if (*cursor != 0) machine_run(w.ctx, cursor, kBudget);
+}
+
+// What a library file cannot carry back as it was: a body cut at its limit (it lost its '.'),
+// a section mark (the load runs the file from there), or parentheses that only balanced with
+// the help of text that was not part of any definition.
+bool table_saves_faithfully(const PhraseTable& t) {
+  int parens = 0;
+  for (int32_t i = 0; i < t.phrase_count; ++i) {
+    const Phrase& p = t.phrases[i];
+    if (std::strlen(p.body) == kBodyMax) return false;
+    for (const char* field : {p.name, p.body, p.comment}) {
+      for (const char* c = field; *c; ++c) {
+        if (*c == kSectionMark) return false;
+        parens += (*c == '(') - (*c == ')');
+      }
+    }
+  }
+  return parens == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  enter_scratch_directory();
+  empty_scratch_directory();
+  static PhraseTable* first_table = new PhraseTable();
+  static PhraseTable* second_table = new PhraseTable();
+  static Machine* second_machine = new Machine();
+  Machine& m = shared_machine();
+  clear_records(m, *first_table);
+  clear_records(*second_machine, *second_table);
+
+  std::FILE* file = std::fopen("lib.txt", "wb");
+  if (!file) __builtin_trap();
+  std::fwrite(data, 1, size, file);
+  std::fclose(file);
+
+  World first(m, *first_table);
+  interrupt_bind(&m.stop_flag);
+  load_and_run(first, "lib\n");
+  if (!table_saves_faithfully(*first_table)) return 0;
+  library_save(first.ctx, "back.txt");
+
+  World second(*second_machine, *second_table);
+  interrupt_bind(&second_machine->stop_flag);
+  load_and_run(second, "back\n");
+
+  if (second_table->phrase_count != first_table->phrase_count) __builtin_trap();
+  for (int32_t i = 0; i < first_table->phrase_count; ++i) {
+    const Phrase& a = first_table->phrases[i];
+    const Phrase& b = second_table->phrases[i];
+    if (std::strcmp(a.name, b.name) != 0 || std::strcmp(a.body, b.body) != 0 ||
+        std::strcmp(a.comment, b.comment) != 0) {
+      __builtin_trap();
+    }
+  }
+  if (second_machine->s_depth != m.s_depth) __builtin_trap();
+  for (int32_t i = 1; i <= m.s_depth; ++i) {
+    if (second_machine->s_stack[i] != m.s_stack[i]) __builtin_trap();
+  }
+  return 0;
+}

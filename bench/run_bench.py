@@ -1,0 +1,348 @@
+#!/usr/bin/env python3
+"""ZABO++ benchmark suite: builds a Release interpreter and times it against peer interpreters.
+
+Every workload is a ZABO++ program fed on standard input (bench/workloads/NAME.zabo) with the
+same algorithm beside it for the peers: gforth-fast (NAME.fs), python3 (NAME.py) and dc
+(NAME.dc). Each program runs several times, the programs of a workload taking turns, and the
+table gives the median wall time, the ratio zabo/peer, zabo's nanoseconds per instruction (the
+count comes from the machine itself) and the peak resident size of each run.
+
+Standard library only; installs nothing.
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parent.parent
+WORKLOADS = REPO / "bench" / "workloads"
+
+# How to get a peer that is not installed (Debian package names).
+PEER_PACKAGES = {"gforth-fast": "apt-get install gforth", "dc": "apt-get install dc",
+                 "python3": "apt-get install python3"}
+SLOW_PEERS = {"python3", "dc"}
+TIME = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
+
+# Instructions a zabo line runs after its `O`: the `!` that prints the count and the end of
+# the text (the NUL is counted as an instruction). Every O-terminated workload ends in `O!`.
+AFTER_O = 2
+
+
+@dataclass
+class Workload:
+    name: str
+    zabo: str                      # file under bench/workloads fed to zabo on stdin
+    peers: dict[str, str]          # peer name -> file under bench/workloads
+    expected: list[str]            # the tokens the algorithm prints (zabo: without its count)
+    about: str
+    count_from: str = "O"          # "O": the line ends in O!; "guard": the guard message
+
+
+def fib_naive(n: int) -> int:
+    """The workloads' fib: n itself when n <= 2 (computed here iteratively)."""
+    if n <= 2:
+        return n
+    a, b = 1, 2
+    for _ in range(n - 2):
+        a, b = b, a + b
+    return b
+
+
+def guard_final_top() -> int:
+    """The top of S when the guard stops 1(1+): literal and `(` count 2, then 3 per pass; the
+    guard trips after the first step that takes the count above 10^9 (a step ends at `+`)."""
+    passes = 0
+    count = 2
+    while count <= 1_000_000_000:
+        passes += 1
+        count += 2 if passes == 1 else 3
+    return 1 + passes
+
+
+def all_workloads() -> list[Workload]:
+    three = lambda w: {"gforth-fast": f"{w}.fs", "python3": f"{w}.py", "dc": f"{w}.dc"}
+    return [
+        Workload("countdown", "countdown.zabo", three("countdown"), ["0"],
+                 "100000000(1-): 3x10^8 instructions of loop"),
+        Workload("fib", "fib.zabo", three("fib"), [str(fib_naive(30))],
+                 "30 Fib! with the doubly recursive phrase Fib"),
+        Workload("guard", "guard.zabo",
+                 {"gforth-fast": "guard.fs", "python3": "guard.py"},
+                 [str(guard_final_top())],
+                 "1(1+) until the endless-loop guard stops it", count_from="guard"),
+        Workload("calls_first", "calls_first.zabo",
+                 {"gforth-fast": "calls_first.fs", "python3": "calls_first.py"}, ["0"],
+                 "100 phrases; a loop calls the first defined"),
+        Workload("calls_last", "calls_last.zabo",
+                 {"gforth-fast": "calls_last.fs", "python3": "calls_last.py"}, ["0"],
+                 "100 phrases; a loop calls the last defined"),
+        Workload("print", "print.zabo", three("print"),
+                 [str(n) for n in range(1_000_000, 0, -1)],
+                 "1000000(!1-) into a pipe"),
+        Workload("text", "text.zabo", three("text"), ["ba"],
+                 "10000001 swaps of two bytes of the text register with : and \\"),
+    ]
+
+
+@dataclass
+class Result:
+    program: str
+    times: list[float] = field(default_factory=list)
+    counts: list[int] = field(default_factory=list)
+    problems: list[str] = field(default_factory=list)
+
+
+def run_once(argv: list[str], stdin_path: Path | None, timeout: float) -> tuple[float, int, str]:
+    """Runs argv, reads and keeps its standard output; gives wall seconds, exit status and the
+    output."""
+    stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
+    with tempfile.TemporaryFile() as err:
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, stdin=stdin, stdout=subprocess.PIPE, stderr=err,
+                                cwd=WORKLOADS)
+        killer = threading.Timer(timeout, proc.kill)
+        killer.start()
+        chunks = []
+        while True:
+            chunk = proc.stdout.read(1 << 20)
+            if not chunk:
+                break
+            chunks.append(chunk)
+        proc.wait()
+        wall = time.perf_counter() - start
+        killer.cancel()
+        proc.stdout.close()
+    if stdin_path:
+        stdin.close()
+    return wall, proc.returncode, b"".join(chunks).decode("latin-1")
+
+
+def peak_rss(argv: list[str], stdin_path: Path | None, timeout: float) -> str:
+    """Peak resident size in KiB of one run, measured by /usr/bin/time (a small process, so
+    its fork does not lend the child this script's own size, as the rusage of a child forked
+    from here would; its floor is about 1 MiB)."""
+    if not TIME:
+        return "n/a"
+    with tempfile.NamedTemporaryFile("r") as report:
+        run_once([TIME, "-f", "%M", "-o", report.name] + argv, stdin_path, timeout)
+        text = report.read().strip().splitlines()
+    return text[-1] if text and text[-1].isdigit() else "?"
+
+
+def zabo_tokens(out: str, w: Workload) -> tuple[list[str] | None, int | None, str]:
+    """The tokens zabo printed after its banner (prompts removed) and the instruction count of
+    the timed line, read from the machine: O's value plus the instructions after the O, or the
+    count that the endless-loop guard prints."""
+    start = out.find(":- ")
+    if start < 0:
+        return None, None, "no prompt in the output"
+    text = out[start:]
+    count = None
+    m = re.search(r"Boucle sans fin\.\.\.(-?\d+)", text)
+    if m:
+        text = text[:m.start()] + " " + text[m.end():]
+        if w.count_from == "guard":
+            count = int(m.group(1))
+    elif w.count_from == "guard":
+        return None, None, "no endless-loop guard message"
+    tokens = [t for t in text.split() if t != ":-"]
+    if w.count_from == "O":
+        if not tokens or not re.fullmatch(r"-?\d+", tokens[-1]):
+            return tokens, None, "no instruction count printed by O!"
+        count = int(tokens.pop()) + AFTER_O
+    return tokens, count, ""
+
+
+def check(tokens: list[str] | None, expected: list[str]) -> str:
+    if tokens is None:
+        return "no output"
+    if tokens == expected:
+        return ""
+    if len(expected) <= 5 and len(tokens) <= 5:
+        return f"printed {' '.join(tokens) or '(nothing)'}, expected {' '.join(expected)}"
+    first = next((i for i, (a, b) in enumerate(zip(tokens, expected)) if a != b),
+                 min(len(tokens), len(expected)))
+    return f"printed {len(tokens)} tokens, expected {len(expected)}; first difference at {first}"
+
+
+def fmt_time(s: float) -> str:
+    return f"{s * 1000:.1f} ms" if s < 1 else f"{s:.3f} s"
+
+
+def build(build_dir: Path) -> Path:
+    cfg = ["cmake", "-S", str(REPO), "-B", str(build_dir), "-G", "Ninja",
+           "-DCMAKE_BUILD_TYPE=Release", "-DZABO_TESTS=OFF", "-DZABO_BENCH=ON"]
+    print("$", " ".join(cfg), flush=True)
+    subprocess.run(cfg, check=True, stdout=subprocess.DEVNULL)
+    print("$ cmake --build", build_dir, flush=True)
+    subprocess.run(["cmake", "--build", str(build_dir)], check=True, stdout=subprocess.DEVNULL)
+    return build_dir / "zabo"
+
+
+def find_peers(selected: list[str]) -> dict[str, list[str]]:
+    """Command prefix of each peer found; says how to get the missing ones."""
+    found = {}
+    for peer in selected:
+        if peer == "python3":
+            # The interpreter itself, not a wrapper script (pyenv's shims are shell scripts).
+            found[peer] = [sys.executable]
+            continue
+        path = shutil.which(peer)
+        if path:
+            found[peer] = [path]
+        else:
+            print(f"peer {peer} not found: skipped (to get it: {PEER_PACKAGES[peer]})")
+    return found
+
+
+def measure_startup(argv: list[str], runs: int, stdin_path: Path | None) -> tuple[float, str]:
+    times = [run_once(argv, stdin_path, 60)[0] for _ in range(runs)]
+    return statistics.median(times), peak_rss(argv, stdin_path, 60)
+
+
+def main() -> int:
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--repeat", type=int, default=5,
+                    help="runs of zabo and gforth-fast per workload (default 5)")
+    ap.add_argument("--slow-repeat", type=int, default=3,
+                    help="runs of python3 and dc per workload (default 3)")
+    ap.add_argument("--startup-runs", type=int, default=200,
+                    help="runs for the start-up time (default 200)")
+    ap.add_argument("--only", nargs="*", metavar="WORKLOAD",
+                    help="run only these workloads")
+    ap.add_argument("--peers", nargs="*", default=["gforth-fast", "python3", "dc"],
+                    help="peers to compare with (default: gforth-fast python3 dc)")
+    ap.add_argument("--build-dir", type=Path, default=REPO / "build-release")
+    ap.add_argument("--no-build", action="store_true", help="use the binary already built")
+    ap.add_argument("--no-gbench", action="store_true",
+                    help="do not run the Google Benchmark of the stepper")
+    ap.add_argument("--timeout", type=float, default=900, help="seconds before a run is killed")
+    args = ap.parse_args()
+
+    zabo = args.build_dir / "zabo" if args.no_build else build(args.build_dir)
+    if not zabo.exists():
+        print(f"no binary at {zabo}")
+        return 2
+    peers = find_peers(args.peers)
+
+    workloads = all_workloads()
+    if args.only:
+        unknown = set(args.only) - {w.name for w in workloads}
+        if unknown:
+            print("unknown workloads:", ", ".join(sorted(unknown)))
+            return 2
+        workloads = [w for w in workloads if w.name in args.only]
+
+    mismatches = 0
+    rows = []
+    medians: dict[tuple[str, str], float] = {}
+    for w in workloads:
+        programs = [("zabo", [str(zabo)], WORKLOADS / w.zabo)]
+        for peer, file in w.peers.items():
+            if peer in peers:
+                programs.append((peer, peers[peer] + [file], None))
+        results = {name: Result(name) for name, _, _ in programs}
+        argv_of = {name: argv for name, argv, _ in programs}
+        stdin_of = {name: stdin_path for name, _, stdin_path in programs}
+        rounds = max(args.repeat, args.slow_repeat)
+        print(f"\n{w.name}: {w.about}", flush=True)
+        for r in range(rounds):
+            for name, argv, stdin_path in programs:
+                limit = args.slow_repeat if name in SLOW_PEERS else args.repeat
+                if r >= limit:
+                    continue
+                wall, status, out = run_once(argv, stdin_path, args.timeout)
+                res = results[name]
+                res.times.append(wall)
+                if name == "zabo":
+                    tokens, count, why = zabo_tokens(out, w)
+                    if count is not None:
+                        res.counts.append(count)
+                else:
+                    tokens, why = out.split(), ""
+                problem = why or check(tokens, w.expected)
+                if status != 0:
+                    problem = f"exit status {status}" + (f"; {problem}" if problem else "")
+                if problem and problem not in res.problems:
+                    res.problems.append(problem)
+                print(f"  run {r + 1} {name:<12} {fmt_time(wall):>12}"
+                      + (f"  MISMATCH: {problem}" if problem else ""), flush=True)
+        zmed = statistics.median(results["zabo"].times)
+        for name, _, _ in programs:
+            res = results[name]
+            med = statistics.median(res.times)
+            medians[(w.name, name)] = med
+            ratio = "" if name == "zabo" else f"{zmed / med:.2f}"
+            count = ns = ""
+            if name == "zabo" and res.counts:
+                if len(set(res.counts)) == 1:
+                    count = str(res.counts[0])
+                    ns = f"{med * 1e9 / res.counts[0]:.2f}"
+                else:
+                    count = "varies: " + ",".join(map(str, sorted(set(res.counts))))
+            status = "ok" if not res.problems else "MISMATCH: " + "; ".join(res.problems)
+            mismatches += bool(res.problems)
+            rss = peak_rss(argv_of[name], stdin_of[name], args.timeout)
+            rows.append((w.name, name, str(len(res.times)), fmt_time(med), ratio, count, ns,
+                         rss, status))
+
+    print("\nStart-up to the first prompt (zabo < /dev/null: banner, prompt, end of input), "
+          f"median of {args.startup_runs} runs")
+    startup_rows = []
+    candidates = [("zabo < /dev/null", [str(zabo)], Path(os.devnull))]
+    if "gforth-fast" in peers:
+        candidates.append(("gforth-fast -e bye", peers["gforth-fast"] + ["-e", "bye"], None))
+    if "python3" in peers:
+        candidates.append(("python3 -c pass", peers["python3"] + ["-c", "pass"], None))
+    if "dc" in peers:
+        candidates.append(("dc < /dev/null", peers["dc"], Path(os.devnull)))
+    for label, argv, stdin_path in candidates:
+        med, kib = measure_startup(argv, args.startup_runs, stdin_path)
+        startup_rows.append((label, f"{med * 1000:.2f} ms", kib))
+
+    headers = ("workload", "program", "runs", "median", "zabo/peer", "zabo instr",
+               "ns/instr", "max RSS KiB", "check")
+    widths = [max(len(h), *(len(r[i]) for r in rows)) for i, h in enumerate(headers)]
+    print("\nResults (median wall time per run; zabo/peer > 1 means zabo is slower)")
+    print("  ".join(h.ljust(widths[i]) for i, h in enumerate(headers)).rstrip())
+    print("  ".join("-" * wd for wd in widths))
+    for r in rows:
+        print("  ".join(c.ljust(widths[i]) for i, c in enumerate(r)).rstrip())
+    if all(medians.get(("calls_" + k, "zabo")) for k in ("first", "last")) and not any(
+            r[0].startswith("calls_") and r[1] == "zabo" and r[8] != "ok" for r in rows):
+        ratio = medians[("calls_last", "zabo")] / medians[("calls_first", "zabo")]
+        print(f"\nzabo calls: last phrase / first phrase = {ratio:.3f}")
+    print("\nStart-up")
+    sw = [max(len(r[i]) for r in startup_rows + [("program", "median", "max RSS KiB")])
+          for i in range(3)]
+    for r in [("program", "median", "max RSS KiB")] + startup_rows:
+        print("  ".join(c.ljust(sw[i]) for i, c in enumerate(r)).rstrip())
+
+    gbench = args.build_dir / "bench" / "zabo_bench_stepper"
+    if not args.no_gbench and gbench.exists():
+        print(f"\nGoogle Benchmark of the stepper alone: {gbench}", flush=True)
+        subprocess.run([str(gbench)], check=False)
+    elif not args.no_gbench:
+        print(f"\nno {gbench}: Google Benchmark of the stepper not run")
+
+    if not TIME:
+        print("\npeak resident sizes not measured: no /usr/bin/time (apt-get install time)")
+    if mismatches:
+        print(f"\n{mismatches} program(s) printed something other than the expected result")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -26,18 +26,6 @@ void copy_field(char* field, std::size_t size, const char* text, std::size_t max
 
 }  // namespace
 
-int32_t phrase_find_hashed(const PhraseTable& table, std::string_view name, uint32_t hash) {
-  for (uint32_t b = hash;; ++b) {
-    uint8_t entry = table.index[b % kPhraseIndexSize];
-    if (entry == 0) return -1;
-    int32_t slot = entry - 1;
-    if (table.name_length[slot] == name.size() &&
-        std::memcmp(table.phrases[slot].name, name.data(), name.size()) == 0) {
-      return slot;
-    }
-  }
-}
-
 int32_t phrase_find(const PhraseTable& table, std::string_view name) {
   if (name.size() > kNameMax) return -1;
   return phrase_find_hashed(table, name, hash_of(name));

@@ -34,7 +34,20 @@ constexpr uint32_t phrase_hash_step(uint32_t hash, unsigned char byte) {
   return hash * 31 + byte;
 }
 
-int32_t phrase_find_hashed(const PhraseTable& table, std::string_view name, uint32_t hash);
+// The lookup behind every call by name: a few buckets at most, and names compared byte by byte
+// in place, without a library call, since most are short.
+inline int32_t phrase_find_hashed(const PhraseTable& table, std::string_view name, uint32_t hash) {
+  for (uint32_t b = hash;; ++b) {
+    uint8_t entry = table.index[b % kPhraseIndexSize];
+    if (entry == 0) return -1;
+    int32_t slot = entry - 1;
+    if (table.name_length[slot] != name.size()) continue;
+    const char* stored = table.phrases[slot].name;
+    std::size_t i = 0;
+    while (i < name.size() && stored[i] == name[i]) ++i;
+    if (i == name.size()) return slot;
+  }
+}
 // Index of the phrase with exactly this name, or -1.
 int32_t phrase_find(const PhraseTable& table, std::string_view name);
 

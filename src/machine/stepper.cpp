@@ -6,6 +6,7 @@
 #include "machine/stepper.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -636,10 +637,18 @@ void push_value(Context& ctx, Value v) {
 }
 
 Position find_loop_end(Context& ctx, Position open) {
+  // Only parentheses and the end of the text matter; a skipped loop body is passed over in a
+  // tight loop that looks at nothing else.
+  static constexpr auto kStops = [] {
+    std::array<bool, 256> stops{};
+    stops[0] = stops['('] = stops[')'] = true;
+    return stops;
+  }();
   int depth = 0;
-  for (Position p = open; *p; ++p) {
-    if (*p == '(') ++depth;
-    if (*p == ')') --depth;
+  for (Position p = open;; ++p) {
+    while (!kStops[static_cast<unsigned char>(*p)]) ++p;
+    if (*p == 0) break;
+    depth += *p == '(' ? 1 : -1;
     if (depth < 1) return p;
   }
   print_format(ctx, "Il manque un '%c'\n", ')');

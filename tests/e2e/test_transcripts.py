@@ -2,6 +2,7 @@
 byte for byte, each case in a fresh empty directory."""
 
 import os
+import re
 import signal
 import subprocess
 import tempfile
@@ -66,7 +67,12 @@ class Transcripts(unittest.TestCase):
         for what, stdin, stdout, status in CASES:
             with self.subTest(what):
                 result = run_zabo(stdin)
-                self.assertEqual(result.stdout, BANNER + stdout)
+                out = result.stdout
+                if what == "the endless-loop guard":
+                    # A billion instructions take more than 12 s on a slow or instrumented
+                    # build; the run-time report then rightly follows the guard's message.
+                    out = re.sub(rb"-- Temps : \d+ sec\.\n", b"", out)
+                self.assertEqual(out, BANNER + stdout)
                 self.assertEqual(result.returncode, status)
                 self.assertEqual(result.stderr, b"")
 

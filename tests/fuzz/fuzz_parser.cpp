@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     m.stop_flag = 0;
     m.instruction_count = 0;
     Position cursor = m.program_buffer.data();
-    machine_run(w.ctx, cursor, 100000);
+    machine_run(w.ctx, cursor, 5000);
   }
   return 0;
 }

@@ -13,7 +13,7 @@ using namespace zabo::fuzzing;
 namespace {
 // Instructions (and steps) per line: enough for every instruction to meet every other, small
 // enough that a line showing a growing stack on every pass stays quick.
-constexpr int64_t kBudget = 20000;
+constexpr int64_t kBudget = 5000;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -90,7 +90,8 @@ inline void clear_records(Machine& m, PhraseTable& phrases) {
 inline void enter_scratch_directory() {
   static bool entered = false;
   if (entered) return;
-  char name[] = "/tmp/zabo-fuzz-XXXXXX";
+  // In memory, so that the save's flush to disk costs nothing.
+  char name[] = "/dev/shm/zabo-fuzz-XXXXXX";
   if (mkdtemp(name) == nullptr || chdir(name) != 0) abort();
   entered = true;
 }

@@ -90,9 +90,12 @@ inline void clear_records(Machine& m, PhraseTable& phrases) {
 inline void enter_scratch_directory() {
   static bool entered = false;
   if (entered) return;
-  // In memory, so that the save's flush to disk costs nothing.
-  char name[] = "/dev/shm/zabo-fuzz-XXXXXX";
-  if (mkdtemp(name) == nullptr || chdir(name) != 0) abort();
+  // In memory where the machine has it, so that the save's flush to disk costs nothing.
+  char in_memory[] = "/dev/shm/zabo-fuzz-XXXXXX";
+  char on_disk[] = "/tmp/zabo-fuzz-XXXXXX";
+  const char* name = mkdtemp(in_memory);
+  if (name == nullptr) name = mkdtemp(on_disk);
+  if (name == nullptr || chdir(name) != 0) abort();
   entered = true;
 }
 

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <climits>
+#include <cstdlib>
 
 #include "platform/linux_console.h"
 
@@ -35,7 +37,12 @@ std::string find_data_directory() {
   std::string exe_dir = executable_directory();
   if (!exe_dir.empty()) {
     std::string installed = exe_dir + "/../share/zabo";
-    if (is_directory(installed)) return installed;
+    if (is_directory(installed)) {
+      // Shown by --help: the plain path reads better than one through "bin/..".
+      std::array<char, PATH_MAX> resolved{};
+      if (realpath(installed.c_str(), resolved.data()) != nullptr) return resolved.data();
+      return installed;
+    }
   }
   // Run from the build tree: the files of the source tree, as long as it is still there.
   std::string source = ZABO_SOURCE_DATADIR;

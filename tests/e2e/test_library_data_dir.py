@@ -1,8 +1,12 @@
 """H and L then Enter find the shipped files from a directory that holds none."""
 
 import os
+import shutil
+import subprocess
+import tempfile
 import unittest
 
+import library_session
 from library_session import SessionCase
 
 PAUSE = b" " * 56 + b"./. (esc:stop)\n"
@@ -35,6 +39,27 @@ class ShippedFilesFromAnywhere(SessionCase):
         self.assertIn(b"1024 \n", out)
         self.assertIn(b"6 \n", out)
         self.assertEqual(os.listdir(self.dir), [])
+
+
+class Installed(SessionCase):
+    """The program as `cmake --install` lays it out finds its files beside itself."""
+
+    def test_installed_program_finds_help_and_library(self):
+        build_dir = os.path.dirname(library_session.ZABO)
+        prefix = tempfile.mkdtemp(prefix="zabo-install-")
+        self.addCleanup(shutil.rmtree, prefix, ignore_errors=True)
+        subprocess.run(["cmake", "--install", build_dir, "--prefix", prefix], check=True,
+                       stdout=subprocess.DEVNULL)
+        installed = os.path.join(prefix, "bin", "zabo")
+        done = subprocess.run([installed], input=b"L\n\n2 10 Puissance !\nH\n\x1b\n",
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.dir,
+                              timeout=60)
+        self.assertEqual(done.returncode, 0)
+        self.assertIn(b"1024 \n", done.stdout)
+        self.assertEqual(done.stdout.count(PAUSE), 1)
+        self.assertNotIn(b"Je ne trouve pas", done.stdout)
+        usage = subprocess.run([installed, "--help"], stdout=subprocess.PIPE, check=True).stdout
+        self.assertIn(os.path.join(os.path.realpath(prefix), "share", "zabo").encode(), usage)
 
 
 if __name__ == "__main__":

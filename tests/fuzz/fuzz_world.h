@@ -19,6 +19,7 @@
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "random/ranmar.h"
+#include "scripted_input.h"
 
 namespace zabo::fuzzing {
 
@@ -32,20 +33,9 @@ class FuzzPlatform : public Platform {
   void apply_attribute(int32_t) override {}
   void set_title(std::string_view) override {}
   int read_line(char* buffer, int limit) override {
-    if (pos >= input.size()) return kEndOfInput;
-    int n = 0;
-    while (n < limit - 1 && pos < input.size()) {
-      char c = input[pos++];
-      buffer[n++] = c;
-      if (c == '\n') break;
-    }
-    buffer[n] = 0;
-    return n;
+    return testing::scripted_read_line(input, pos, buffer, limit);
   }
-  int read_key() override {
-    if (pos >= input.size()) return kEndOfInput;
-    return static_cast<unsigned char>(input[pos++]);
-  }
+  int read_key() override { return testing::scripted_read_key(input, pos); }
   uint32_t tick_count() override { return 1000; }
   int64_t wall_seconds() override { return 0; }
   bool install_interrupt_handler(int) override { return true; }

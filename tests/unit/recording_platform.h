@@ -18,6 +18,7 @@
 #include "machine/stepper.h"
 #include "platform/platform.h"
 #include "random/ranmar.h"
+#include "scripted_input.h"
 
 namespace zabo::testing {
 
@@ -45,29 +46,19 @@ class RecordingPlatform : public Platform {
   }
   void set_title(std::string_view t) override { title = t; }
   int read_line(char* buffer, int limit) override {
-    if (interrupt_next_reads > 0) {
-      --interrupt_next_reads;
-      on_interrupt(kSigInt);
-      return kInterrupted;
-    }
-    if (input_pos >= input.size()) return kEndOfInput;
-    int n = 0;
-    while (n < limit - 1 && input_pos < input.size()) {
-      char c = input[input_pos++];
-      buffer[n++] = c;
-      if (c == '\n') break;
-    }
-    buffer[n] = 0;
-    return n;
+    if (interrupted()) return kInterrupted;
+    return scripted_read_line(input, input_pos, buffer, limit);
   }
   int read_key() override {
-    if (interrupt_next_reads > 0) {
-      --interrupt_next_reads;
-      on_interrupt(kSigInt);
-      return kInterrupted;
-    }
-    if (input_pos >= input.size()) return kEndOfInput;
-    return static_cast<unsigned char>(input[input_pos++]);
+    if (interrupted()) return kInterrupted;
+    return scripted_read_key(input, input_pos);
+  }
+  // Ctrl-C while a read waits, as many times as the test asked.
+  bool interrupted() {
+    if (interrupt_next_reads == 0) return false;
+    --interrupt_next_reads;
+    on_interrupt(kSigInt);
+    return true;
   }
   uint32_t tick_count() override { return tick; }
   int64_t wall_seconds() override {

@@ -135,7 +135,9 @@ RunEnd run_steps(Context& ctx, Position& cursor, int64_t limit) {
   Value* const s = m.s_stack.data();
   // Cached copies of the hottest fields; written back (sync_out) before anything outside this
   // function may look at the machine, and read again (sync_in) after anything that may change it.
-  int32_t sd = m.s_depth;
+  // The top slot of S, or slot 0 (never written, so it reads as 0) when S is empty.
+  Value* top = s + (m.s_depth < 0 ? 0 : m.s_depth);
+  Value* const s_full = s + kStackCapacity;
   int64_t count = m.instruction_count;
   // The scan position; when a step ends it is where the next step begins.
   Position p = cursor;
@@ -145,21 +147,21 @@ RunEnd run_steps(Context& ctx, Position& cursor, int64_t limit) {
   [[maybe_unused]] int64_t fuzz_steps = 0;
 
   auto sync_out = [&] {
-    m.s_depth = sd;
+    m.s_depth = static_cast<int32_t>(top - s);
     m.instruction_count = count;
   };
   auto sync_in = [&] {
-    sd = m.s_depth;
+    top = s + m.s_depth;
     count = m.instruction_count;
   };
   auto push = [&](Value v) {
-    if (sd == kStackCapacity) [[unlikely]] {
-      print_format(ctx, "Depassement de pile !! (%d)\n", sd);
+    if (top == s_full) [[unlikely]] {
+      print_format(ctx, "Depassement de pile !! (%d)\n", kStackCapacity);
       m.stop_flag.store(1, std::memory_order_relaxed);
-      sd = 0;
+      top = s;
       return;
     }
-    s[++sd] = v;
+    *++top = v;
   };
   // Enters phrase `index` with `ret` as return position: its body, or null when the call stack
   // is full.
@@ -174,7 +176,6 @@ RunEnd run_steps(Context& ctx, Position& cursor, int64_t limit) {
     return phrases.phrases[index].body;
   };
 
-  if (sd < 0) sd = 0;
   if (*p == 0) goto out;
   DISPATCH();
 
@@ -236,8 +237,8 @@ op_other_capital:  // A B E G J K M U V W Y Z: a name, or an ignored byte
 op_C:  // colour: the top becomes the default colour; an empty S returns to the default
   NAME_OR_INSTRUCTION();
   ++p;
-  if (sd > 0) {
-    ctx.colours.default_colour = set_colour(ctx, static_cast<int32_t>(s[sd]));
+  if (top != s) {
+    ctx.colours.default_colour = set_colour(ctx, static_cast<int32_t>(*top));
   } else {
     set_colour(ctx, 0);
   }
@@ -332,12 +333,12 @@ op_drop:  // |
   ++count;
 drop:
   ++p;
-  if (sd > 0) --sd;
+  if (top != s) --top;
   goto step_end;
 
 op_loop:  // ( : loop while the top of S is above 0
   ++count;
-  if (s[sd] > 0) {  // slot 0 is never written, so an empty S reads as 0
+  if (*top > 0) {  // slot 0 is never written, so an empty S reads as 0
     if (m.loop_depth == kStackCapacity) [[unlikely]] {
       print_format(ctx, "Depassement de la pile boucle !! (%d)\n", m.loop_depth);
       m.stop_flag.store(1, std::memory_order_relaxed);
@@ -359,12 +360,12 @@ op_loop:  // ( : loop while the top of S is above 0
 
 op_loop_end : {  // )
   ++count;
-  Value top = s[sd];  // 0 when S is empty: slot 0 is never written
+  Value top_value = *top;  // 0 when S is empty: slot 0 is never written
   if (m.loop_depth == 0) {
     ++p;
     GO_ON();
   }
-  if (top > 0) {
+  if (top_value > 0) {
     // The one test of the stop flag inside a step: a loop that never ends its step can still
     // be interrupted.
     if (m.stop_flag.load(std::memory_order_relaxed) == 0 && !(kBudgetEndsLoops && count > limit)) {
@@ -391,11 +392,11 @@ op_return:  // . : return from a phrase
 
 op_call_number : {  // @ : call the phrase whose number is popped
   ++count;
-  if (sd == 0) {
+  if (top == s) {
     ++p;
     goto step_end;
   }
-  Value n = s[sd--];
+  Value n = *top--;
   if (n < 1 || n > phrases.phrase_count) {
     ++p;
     goto step_end;
@@ -427,7 +428,7 @@ op_reset:  // the section mark
   m.loop_save_depth = 0;
   m.loop_depth = 0;
   m.m_depth = 0;
-  sd = 0;
+  top = s;
   m.call_depth = 0;
   count = 0;
   m.timer_start = ctx.platform.tick_count();
@@ -436,85 +437,85 @@ op_reset:  // the section mark
 op_print:  // ! : print the top, which stays
   ++count;
   ++p;
-  if (sd > 0) {
+  if (top != s) {
     ++m.print_count;
-    print_value(ctx, s[sd]);
+    print_value(ctx, *top);
   }
   goto step_end;
 
 op_swap:  // #
   ++count;
   ++p;
-  if (sd >= 2) {
-    Value b = s[sd];
-    s[sd] = s[sd - 1];
-    s[sd - 1] = b;
+  if (top - s >= 2) {
+    Value b = *top;
+    *top = top[-1];
+    top[-1] = b;
   }
   goto step_end;
 
 op_add:  // +
   ++count;
   ++p;
-  if (sd >= 2) {
-    s[sd - 1] = wrap_add(s[sd - 1], s[sd]);
-    --sd;
+  if (top - s >= 2) {
+    top[-1] = wrap_add(top[-1], *top);
+    --top;
   }
   goto step_end;
 
 op_subtract:  // - : the lower value minus the top
   ++count;
   ++p;
-  if (sd >= 2) {
-    s[sd - 1] = wrap_sub(s[sd - 1], s[sd]);
-    --sd;
+  if (top - s >= 2) {
+    top[-1] = wrap_sub(top[-1], *top);
+    --top;
   }
   goto step_end;
 
 op_multiply : {  // *
   ++count;
   ++p;
-  if (sd < 2) goto step_end;
-  Value b = s[sd], a = s[sd - 1];
+  if (top - s < 2) goto step_end;
+  Value b = *top, a = top[-1];
   if (b > 2000000000 && a > 2000000000) [[unlikely]] {
     print_format(ctx, "* overflow T=%lld N=%lld\n", static_cast<long long>(b),
                  static_cast<long long>(a));
   }
-  s[sd - 1] = wrap_mul(a, b);
-  --sd;
+  top[-1] = wrap_mul(a, b);
+  --top;
   goto step_end;
 }
 
 op_divide : {  // / : truncated toward zero; by 0 gives 0; the one overflowing quotient wraps
   ++count;
   ++p;
-  if (sd < 2) goto step_end;
-  Value b = s[sd], a = s[sd - 1];
-  s[sd - 1] = b == 0 ? 0 : (b == -1 ? wrap_sub(0, a) : a / b);
-  --sd;
+  if (top - s < 2) goto step_end;
+  Value b = *top, a = top[-1];
+  top[-1] = b == 0 ? 0 : (b == -1 ? wrap_sub(0, a) : a / b);
+  --top;
   goto step_end;
 }
 
 op_remainder : {  // % : with the sign of the dividend; by 0 gives 0
   ++count;
   ++p;
-  if (sd < 2) goto step_end;
-  Value b = s[sd], a = s[sd - 1];
-  s[sd - 1] = (b == 0 || b == -1) ? 0 : a % b;
-  --sd;
+  if (top - s < 2) goto step_end;
+  Value b = *top, a = top[-1];
+  top[-1] = (b == 0 || b == -1) ? 0 : a % b;
+  --top;
   goto step_end;
 }
 
 op_duplicate:  // =
   ++count;
   ++p;
-  if (sd > 0) push(s[sd]);
+  if (top != s) push(*top);
   goto step_end;
 
 op_to_m : {  // < : the value leaves S before M is tried
   ++count;
   ++p;
-  if (sd == 0) goto step_end;
-  Value v = s[sd--];
+  if (top == s) goto step_end;
+  Value v = *top--;
   if (m.m_depth == kStackCapacity) [[unlikely]] {
     print_format(ctx, "Depassement de memoire !! (%d)\n", m.m_depth);
     m.stop_flag.store(1, std::memory_order_relaxed);
@@ -542,19 +543,19 @@ op_show:  // ? : both stacks, on a line of their own
 op_read_char : {  // : : the byte at a position of the text register, as a char value
   ++count;
   ++p;
-  if (sd == 0 || m.text_register == nullptr) goto step_end;
-  Value i = s[sd];
-  s[sd] = (i < 1 || i > m.text_length)
-              ? 0
-              : char_value_of(static_cast<unsigned char>(m.text_register[i - 1]));
+  if (top == s || m.text_register == nullptr) goto step_end;
+  Value i = *top;
+  *top = (i < 1 || i > m.text_length)
+             ? 0
+             : char_value_of(static_cast<unsigned char>(m.text_register[i - 1]));
   goto step_end;
 }
 
 op_write_char : {  // \ : a char value into the text register; both values stay
   ++count;
   ++p;
-  if (sd < 2 || m.text_register == nullptr) goto step_end;
-  Value i = s[sd], c = s[sd - 1];
+  if (top - s < 2 || m.text_register == nullptr) goto step_end;
+  Value i = *top, c = top[-1];
   if (i >= 1 && i <= m.text_length && is_char_value(c)) {
     m.text_register[i - 1] = static_cast<char>(c & 0xFF);
   }

@@ -43,6 +43,17 @@ void start_program_buffer(Context& ctx, Position& cursor) {
   cursor = ctx.machine.program_buffer.data();
 }
 
+// Writes one field of a phrase line. Loading reads a CR LF pair as a line feed, so a CR that
+// stands before a line feed in the text is written with one more CR: the pair then reads back
+// as the CR and the line feed it was.
+bool write_field(std::FILE* file, const char* text) {
+  for (const char* c = text; *c; ++c) {
+    if (*c == '\n' && c > text && c[-1] == '\r' && std::fputc('\r', file) == EOF) return false;
+    if (std::fputc(*c, file) == EOF) return false;
+  }
+  return true;
+}
+
 // Writes the whole library to an open stream; false on the first failed write.
 bool write_library(Context& ctx, std::FILE* file) {
   const PhraseTable& table = ctx.phrases;
@@ -52,7 +63,12 @@ bool write_library(Context& ctx, std::FILE* file) {
     oem_to_ansi(line.name, std::strlen(line.name));
     oem_to_ansi(line.body, std::strlen(line.body));
     oem_to_ansi(line.comment, std::strlen(line.comment));
-    if (std::fprintf(file, "%s\t%s\t%s\n", line.name, line.body, line.comment) < 0) return false;
+    // The format of a phrase line: name, tab, body, tab, comment, line feed.
+    if (!write_field(file, line.name) || std::fputc('\t', file) == EOF ||
+        !write_field(file, line.body) || std::fputc('\t', file) == EOF ||
+        !write_field(file, line.comment) || std::fputc('\n', file) == EOF) {
+      return false;
+    }
   }
   const Machine& m = ctx.machine;
   if (m.s_depth <= 0) return true;

@@ -310,6 +310,8 @@ TEST(LibraryCommand, SavedLibraryLoadsBackWhole) {
   w.define("Pas", "0 1 - .");
   w.define("Boucle", "(1-\n).", "\"sur deux lignes\"");
   w.define("R\x82sum\x82", "\"ch\x83ne\" 2:.");
+  // A CR before a line feed (a library written with CR CR LF leaves one) and a lone CR.
+  w.define("Retour", "1\r\n2\r3.");
   std::vector<Value> stack = {
       0, 1, -1, kMin, kMax, kMin + 1, char_value_of('z'), char_value_of(0xF5), -1234567890123};
   push_all(w, stack);
@@ -324,6 +326,9 @@ TEST(LibraryCommand, SavedLibraryLoadsBackWhole) {
   EXPECT_EQ(table_of(back), expected);
   EXPECT_EQ(back.s(), stack);
   EXPECT_EQ(back.mstack(), std::vector<Value>{});
+  std::ifstream saved("rond.txt", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Retour\t1\r\r\n2\r3.\t\n"), std::string::npos);
 }
 
 TEST(LibraryCommand, StackOf100000ValuesLoadsBackWhole) {

@@ -46,10 +46,12 @@ void start_program_buffer(Context& ctx, Position& cursor) {
 // Writes one field of a phrase line. Loading reads a CR LF pair as a line feed, so a CR that
 // stands before a line feed in the text is written with one more CR: the pair then reads back
 // as the CR and the line feed it was.
+// A byte 0xFF (the y with diaeresis of the ANSI page) would end the file where it is read, and
+// everything after it would be lost, so it is written as '?'.
 bool write_field(std::FILE* file, const char* text) {
   for (const char* c = text; *c; ++c) {
     if (*c == '\n' && c > text && c[-1] == '\r' && std::fputc('\r', file) == EOF) return false;
-    if (std::fputc(*c, file) == EOF) return false;
+    if (std::fputc(*c == '\xFF' ? '?' : *c, file) == EOF) return false;
   }
   return true;
 }

@@ -28,10 +28,13 @@ def in_cp850(char):
 
 
 def in_cp1252(char):
+    """What a saved library holds for a character: '?' when the ANSI page lacks it, and for
+    the one byte, 0xFF, that would end the file where it is read."""
     try:
-        return char.encode("cp1252")
+        byte = char.encode("cp1252")
     except UnicodeEncodeError:
         return b"?"
+    return b"?" if byte == b"\xff" else byte
 
 
 def run_zabo(stdin, cwd):

@@ -312,6 +312,9 @@ TEST(LibraryCommand, SavedLibraryLoadsBackWhole) {
   w.define("R\x82sum\x82", "\"ch\x83ne\" 2:.");
   // A CR before a line feed (a library written with CR CR LF leaves one) and a lone CR.
   w.define("Retour", "1\r\n2\r3.");
+  // The y with diaeresis is 0xFF in the file, which ends a text when it is read: it is saved
+  // as '?' so that what follows it still loads.
+  w.define("Tr\x82ma", "\"\x98\" 4.");
   std::vector<Value> stack = {
       0, 1, -1, kMin, kMax, kMin + 1, char_value_of('z'), char_value_of(0xF5), -1234567890123};
   push_all(w, stack);
@@ -323,6 +326,7 @@ TEST(LibraryCommand, SavedLibraryLoadsBackWhole) {
   back.run("L");
   std::vector<Definition> expected = table_of(w);
   expected.insert(expected.begin(), Definition{"Autre", "X.", ""});
+  expected.back().body = "\"?\" 4.";
   EXPECT_EQ(table_of(back), expected);
   EXPECT_EQ(back.s(), stack);
   EXPECT_EQ(back.mstack(), std::vector<Value>{});

@@ -159,11 +159,17 @@ TEST(ParseDefinitions, LongBodyIsCutWithAMessage) {
   EXPECT_EQ(w.platform.output, "");
   EXPECT_EQ(std::string(w.phrases.phrases[0].body), std::string(254, '1') + ".");
 
+  std::string one_more = "Plus " + std::string(255, '3') + ".";  // 256 bytes with its '.'
+  EXPECT_EQ(parse_definitions(w.ctx, one_more.c_str()), 1);
+  EXPECT_EQ(w.platform.output, "Phrase Plus coupee a 255 caracteres\n");
+  EXPECT_EQ(std::string(w.phrases.phrases[1].body), std::string(255, '3'));
+  w.platform.clear();
+
   std::string longer = "Long \n " + std::string(300, '2') + ". Court 1.";
   EXPECT_EQ(parse_definitions(w.ctx, longer.c_str()), 2);
   EXPECT_EQ(w.platform.output, "Phrase Long coupee a 255 caracteres\n");
-  EXPECT_EQ(std::string(w.phrases.phrases[1].body), std::string(255, '2'));
-  EXPECT_STREQ(w.phrases.phrases[2].body, "1.");
+  EXPECT_EQ(std::string(w.phrases.phrases[2].body), std::string(255, '2'));
+  EXPECT_STREQ(w.phrases.phrases[3].body, "1.");
 }
 
 TEST(ParseDefinitions, FullTableRefusesNewNamesWithAMessage) {
@@ -215,6 +221,7 @@ TEST(ReadComment, Cases) {
       {"\"never closed", "\"never closed\""},
       {"\"\"", "\"\""},
       {"\"" + std::string(77, 'c') + "\"", "\"" + std::string(77, 'c') + "\""},
+      {"\"" + std::string(78, 'e') + "\"", "\"" + std::string(77, 'e') + "\""},
       {"\"" + std::string(100, 'd') + "\"", "\"" + std::string(77, 'd') + "\""},
   };
   for (const auto& [text, expected] : cases) {

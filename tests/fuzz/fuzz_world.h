@@ -33,9 +33,29 @@ class FuzzPlatform : public Platform {
   void apply_attribute(int32_t) override {}
   void set_title(std::string_view) override {}
   int read_line(char* buffer, int limit) override {
+    if (!read_allowed()) return kEndOfInput;
     return testing::scripted_read_line(input, pos, buffer, limit);
   }
-  int read_key() override { return testing::scripted_read_key(input, pos); }
+  int read_key() override {
+    if (!read_allowed()) return kEndOfInput;
+    return testing::scripted_read_key(input, pos);
+  }
+
+  // Past the end of the input a file question takes its default, so a program that loads
+  // itself again would run for ever, and a session of many loads of a large saved stack would
+  // take minutes. After a few reads past the end, or many reads in all, the fuzzer presses
+  // Ctrl-C as a user would, and the input counts as ended.
+  bool read_allowed() {
+    ++reads;
+    if (pos >= input.size()) ++reads_past_end;
+    if (reads <= kMaxReads && reads_past_end <= kMaxReadsPastEnd) return true;
+    on_interrupt(kSigInt);
+    return false;
+  }
+  static constexpr int kMaxReads = 256;
+  static constexpr int kMaxReadsPastEnd = 8;
+  int reads = 0;
+  int reads_past_end = 0;
   uint32_t tick_count() override { return 1000; }
   int64_t wall_seconds() override { return 0; }
   bool install_interrupt_handler(int) override { return true; }

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "console/colour.h"
-#include "library/phrase_table.h"
-#include "machine/context.h"
+#include "io/colour.h"
+#include "io/context.h"
 #include "machine/machine.h"
+#include "machine/phrase_table.h"
 #include "machine/stepper.h"
 #include "platform/platform.h"
 #include "random/ranmar.h"
@@ -53,8 +53,7 @@ struct Bench {
   }
 };
 
-void run_line(benchmark::State& state, const std::string& line,
-              void (*setup)(Bench&) = nullptr) {
+void run_line(benchmark::State& state, const std::string& line, void (*setup)(Bench&) = nullptr) {
   Bench b;
   if (setup) setup(b);
   int64_t instructions = 0;
@@ -63,7 +62,9 @@ void run_line(benchmark::State& state, const std::string& line,
       static_cast<double>(instructions), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_Countdown(benchmark::State& state) { run_line(state, "10000000(1-)\n"); }
+void BM_Countdown(benchmark::State& state) {
+  run_line(state, "10000000(1-)\n");
+}
 BENCHMARK(BM_Countdown)->Unit(benchmark::kMillisecond);
 
 void define_hundred(Bench& b) {

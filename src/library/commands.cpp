@@ -9,11 +9,12 @@
 #include <cstring>
 #include <limits>
 
-#include "console/display.h"
-#include "console/output.h"
+#include "io/input.h"
+#include "io/print.h"
 #include "library/parser.h"
-#include "library/phrase_table.h"
+#include "library/phrase_list.h"
 #include "library/text_files.h"
+#include "machine/phrase_table.h"
 #include "platform/codepage.h"
 
 namespace zabo {

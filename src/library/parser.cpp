@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/output.h"
-#include "library/phrase_table.h"
+#include "io/print.h"
 #include "machine/char_class.h"
 #include "machine/machine.h"
+#include "machine/phrase_table.h"
 
 namespace zabo {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "machine/context.h"
+#include "io/context.h"
 
 namespace zabo {
 

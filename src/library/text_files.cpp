@@ -7,8 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "console/colour.h"
-#include "console/output.h"
+#include "io/colour.h"
+#include "io/input.h"
+#include "io/print.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "machine/context.h"
+#include "io/context.h"
 
 namespace zabo {
 

@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 
-#include "console/colour.h"
-#include "console/output.h"
+#include "io/colour.h"
+#include "io/input.h"
+#include "io/print.h"
 #include "machine/machine.h"
 #include "machine/stepper.h"
 #include "platform/platform.h"

@@ -1,7 +1,7 @@
 // Instructions too long for the stepper's dispatch.
 #pragma once
 
-#include "machine/context.h"
+#include "io/context.h"
 
 namespace zabo {
 

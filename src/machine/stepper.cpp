@@ -11,13 +11,13 @@
 #include <iterator>
 #include <limits>
 
-#include "console/colour.h"
-#include "console/display.h"
-#include "console/output.h"
-#include "library/commands.h"
-#include "library/phrase_table.h"
+#include "io/colour.h"
+#include "io/print.h"
 #include "machine/char_class.h"
 #include "machine/instructions.h"
+#include "machine/outward.h"
+#include "machine/phrase_table.h"
+#include "machine/stack_display.h"
 #include "platform/platform.h"
 #include "random/ranmar.h"
 

@@ -52,6 +52,10 @@ bool terminal_raw_begin();
 void terminal_raw_end();
 
 // signals.cpp
+// What a delivered SIGINT or SIGQUIT calls, with kSigInt or kSigBreak; it runs inside the signal
+// handler, so it may only do what is async-signal-safe.
+using InterruptCallback = void (*)(int signal_number);
+void set_interrupt_callback(InterruptCallback callback);
 bool install_signal_handler(int signal_number);
 // Waits until standard input has something to read or a signal arrives, without the race
 // between a signal and the start of the wait. Returns 1, or kInterrupted.

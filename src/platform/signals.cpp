@@ -4,7 +4,6 @@
 
 #include <cerrno>
 
-#include "console/interrupt.h"
 #include "platform/linux_console.h"
 
 namespace zabo {
@@ -14,15 +13,22 @@ namespace {
 // Set by the handler, cleared by the wait for input: a signal that came just before the wait
 // must not leave the wait blind to it.
 volatile sig_atomic_t g_signal_seen = 0;
+// Set once by the program's main before any handler is armed; the platform knows nothing of
+// what an interrupt means to the layers above it.
+InterruptCallback g_interrupt_callback = nullptr;
 
 void handle_signal(int signal) {
   int saved_errno = errno;
   g_signal_seen = 1;
-  on_interrupt(signal == SIGQUIT ? kSigBreak : kSigInt);
+  if (g_interrupt_callback) g_interrupt_callback(signal == SIGQUIT ? kSigBreak : kSigInt);
   errno = saved_errno;
 }
 
 }  // namespace
+
+void set_interrupt_callback(InterruptCallback callback) {
+  g_interrupt_callback = callback;
+}
 
 bool install_signal_handler(int signal_number) {
   int signal;

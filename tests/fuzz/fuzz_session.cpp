@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/main_loop.h"
+#include "frontend/main_loop.h"
 #include "fuzz_world.h"
 
 using namespace zabo;
@@ -14,7 +14,7 @@ namespace {
 // Instructions (and steps) per line: enough for every instruction to meet every other, small
 // enough that a line showing a growing stack on every pass stays quick.
 constexpr int64_t kBudget = 5000;
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   enter_scratch_directory();
@@ -32,10 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   interrupt_bind(&m.stop_flag);
   main_loop(w.ctx, kBudget);
   // What the machine holds must still keep its bounds.
-  if (m.s_depth < 0 || m.s_depth > kStackCapacity || m.m_depth < 0 ||
-      m.m_depth > kStackCapacity || m.call_depth != m.loop_save_depth || m.loop_depth < 0 ||
-      m.loop_depth > kStackCapacity || phrases->phrase_count > kPhraseCapacity ||
-      m.program_buffer[kProgramBufferSize - 1] != 0) {
+  if (m.s_depth < 0 || m.s_depth > kStackCapacity || m.m_depth < 0 || m.m_depth > kStackCapacity ||
+      m.call_depth != m.loop_save_depth || m.loop_depth < 0 || m.loop_depth > kStackCapacity ||
+      phrases->phrase_count > kPhraseCapacity || m.program_buffer[kProgramBufferSize - 1] != 0) {
     __builtin_trap();
   }
   return 0;

@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/colour.h"
-#include "console/interrupt.h"
-#include "library/phrase_table.h"
-#include "machine/context.h"
+#include "io/colour.h"
+#include "io/context.h"
+#include "io/interrupt.h"
 #include "machine/machine.h"
+#include "machine/phrase_table.h"
 #include "platform/platform.h"
 #include "random/ranmar.h"
 #include "scripted_input.h"

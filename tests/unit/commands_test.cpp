@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "library/phrase_table.h"
 #include "library/text_files.h"
+#include "machine/phrase_table.h"
 #include "recording_platform.h"
 #include "temp_dir.h"
 

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "console/display.h"
+#include "library/phrase_list.h"
+#include "machine/stack_display.h"
 #include "recording_platform.h"
 
 namespace zabo::testing {

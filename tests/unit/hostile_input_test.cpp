@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/main_loop.h"
+#include "frontend/main_loop.h"
 #include "library/commands.h"
 #include "recording_platform.h"
 #include "temp_dir.h"

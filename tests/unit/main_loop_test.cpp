@@ -1,4 +1,4 @@
-#include "console/main_loop.h"
+#include "frontend/main_loop.h"
 
 #include <gtest/gtest.h>
 

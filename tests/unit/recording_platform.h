@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "console/colour.h"
-#include "console/interrupt.h"
-#include "library/phrase_table.h"
-#include "machine/context.h"
+#include "io/colour.h"
+#include "io/context.h"
+#include "io/interrupt.h"
 #include "machine/machine.h"
+#include "machine/phrase_table.h"
 #include "machine/stepper.h"
 #include "platform/platform.h"
 #include "random/ranmar.h"

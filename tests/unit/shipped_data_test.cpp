@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "library/phrase_table.h"
+#include "machine/phrase_table.h"
 #include "platform/codepage.h"
 #include "recording_platform.h"
 #include "temp_dir.h"

@@ -3,12 +3,13 @@
 
 #include <cstdint>
 
-#include "machine/context.h"
+#include "io/context.h"
 #include "machine/machine.h"
+#include "version.h"
 
 namespace zabo {
 
-inline constexpr const char* kBanner = "ZABO++ 1.0.10\n\n";
+inline constexpr const char* kBanner = ZABO_PRODUCT "\n\n";
 
 // Runs cycles until the input ends or a line quits; returns the exit status. A line stops with
 // the endless-loop report once it has run more than guard_limit instructions.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "machine/context.h"
+#include "io/context.h"
 
 namespace zabo {
 

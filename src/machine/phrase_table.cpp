@@ -1,4 +1,4 @@
-#include "library/phrase_table.h"
+#include "machine/phrase_table.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "console/interrupt.h"
+#include "io/interrupt.h"
 
-#include "console/colour.h"
-#include "console/output.h"
+#include "io/colour.h"
+#include "io/print.h"
 #include "platform/platform.h"
 
 namespace zabo {

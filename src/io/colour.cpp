@@ -1,4 +1,4 @@
-#include "console/colour.h"
+#include "io/colour.h"
 
 #include "platform/platform.h"
 

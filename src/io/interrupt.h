@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "machine/context.h"
+#include "io/context.h"
 
 namespace zabo {
 

@@ -1,13 +1,14 @@
-#include "console/main_loop.h"
+#include "frontend/main_loop.h"
 
 #include <cstring>
 
-#include "console/colour.h"
-#include "console/display.h"
-#include "console/interrupt.h"
-#include "console/output.h"
+#include "io/colour.h"
+#include "io/input.h"
+#include "io/interrupt.h"
+#include "io/print.h"
 #include "library/parser.h"
 #include "machine/machine.h"
+#include "machine/stack_display.h"
 #include "machine/stepper.h"
 #include "platform/platform.h"
 
@@ -15,7 +16,7 @@ namespace zabo {
 
 namespace {
 
-constexpr const char* kTitle = "ZABO++ 1.0.10 - Ctrl-C arrete la machine";
+constexpr const char* kTitle = ZABO_PRODUCT " - Ctrl-C arrete la machine";
 constexpr const char* kPrompt = ":- ";
 // Runs that take longer than this many seconds report their time.
 constexpr int64_t kSlowRunSeconds = 12;

@@ -1,0 +1,24 @@
+#include "io/input.h"
+
+#include "io/interrupt.h"
+#include "platform/platform.h"
+
+namespace zabo {
+
+int console_read_line(Context& ctx, char* buffer, int limit) {
+  for (;;) {
+    int n = ctx.platform.read_line(buffer, limit);
+    if (n != kInterrupted) return n;
+    report_interrupts(ctx);
+  }
+}
+
+int console_read_key(Context& ctx) {
+  for (;;) {
+    int key = ctx.platform.read_key();
+    if (key != kInterrupted) return key;
+    report_interrupts(ctx);
+  }
+}
+
+}  // namespace zabo

@@ -1,0 +1,14 @@
+// Line and key input through the platform, with the interrupts that arrive while it waits.
+#pragma once
+
+#include "io/context.h"
+
+namespace zabo {
+
+// Reads a line through the platform, reporting any interrupt that arrives while it waits and
+// going on waiting. Returns the bytes stored or kEndOfInput.
+int console_read_line(Context& ctx, char* buffer, int limit);
+// One key, with the same handling of interrupts; kEndOfInput at the end of input.
+int console_read_key(Context& ctx);
+
+}  // namespace zabo

@@ -27,6 +27,8 @@ from pathlib import Path
 
 REPO = Path(__file__).resolve().parent.parent
 WORKLOADS = REPO / "bench" / "workloads"
+# The calls workloads differ only in the phrase they call: they are written here at each run.
+GENERATED = REPO / "build-release" / "bench-workloads"
 
 # How to get a peer that is not installed (Debian package names).
 PEER_PACKAGES = {"gforth-fast": "apt-get install gforth", "dc": "apt-get install dc",
@@ -68,6 +70,38 @@ def guard_final_top() -> int:
         passes += 1
         count += 2 if passes == 1 else 3
     return 1 + passes
+
+
+def phrase_names() -> list[str]:
+    """The 100 phrase names of the calls workloads, in order of definition: Phaa .. Phvd."""
+    return ["Ph" + chr(ord("a") + i % 26) + chr(ord("a") + i // 26) for i in range(100)]
+
+
+def write_calls_workloads() -> None:
+    """calls_first and calls_last for zabo, gforth and python3: 100 phrases that subtract 1,
+    and a loop that calls the first or the last of them 20000000 times."""
+    GENERATED.mkdir(parents=True, exist_ok=True)
+    names = phrase_names()
+    for which, called in (("first", names[0]), ("last", names[-1])):
+        about = f"the {which} one defined ({called.lower()})"
+        zabo = "".join(f"{n} 1-.\n" for n in names) + f"20000000({called})!O!\n"
+        forth = (f"\\ calls: 100 words that subtract 1; a loop calls {about} while the top is "
+                 "above 0\n" + "".join(f": {n.lower()} ( n -- n-1 ) 1- ;\n" for n in names) +
+                 f": calls ( n -- n' ) begin dup 0> while {called.lower()} repeat ;\n"
+                 "20000000 calls . cr bye\n")
+        python = (f"# calls: 100 functions that subtract 1; a loop calls {about} while n is "
+                  "above 0\n\n\n" +
+                  "".join(f"def {n.lower()}(n):\n    return n - 1\n\n\n" for n in names) +
+                  f"def calls(n):\n    while n > 0:\n        n = {called.lower()}(n)\n"
+                  "    return n\n\n\nprint(calls(20000000))\n")
+        for ext, text in (("zabo", zabo), ("fs", forth), ("py", python)):
+            (GENERATED / f"calls_{which}.{ext}").write_text(text)
+
+
+def workload_path(file: str) -> Path:
+    """A workload's file: written for this run, or kept in bench/workloads."""
+    generated = GENERATED / file
+    return generated if generated.exists() else WORKLOADS / file
 
 
 def all_workloads() -> list[Workload]:
@@ -231,6 +265,7 @@ def main() -> int:
     args = ap.parse_args()
 
     zabo = args.build_dir / "zabo" if args.no_build else build(args.build_dir)
+    write_calls_workloads()
     if not zabo.exists():
         print(f"no binary at {zabo}")
         return 2
@@ -248,10 +283,10 @@ def main() -> int:
     rows = []
     medians: dict[tuple[str, str], float] = {}
     for w in workloads:
-        programs = [("zabo", [str(zabo)], WORKLOADS / w.zabo)]
+        programs = [("zabo", [str(zabo)], workload_path(w.zabo))]
         for peer, file in w.peers.items():
             if peer in peers:
-                programs.append((peer, peers[peer] + [file], None))
+                programs.append((peer, peers[peer] + [str(workload_path(file))], None))
         results = {name: Result(name) for name, _, _ in programs}
         argv_of = {name: argv for name, argv, _ in programs}
         stdin_of = {name: stdin_path for name, _, stdin_path in programs}

@@ -48,14 +48,11 @@ int main_loop(Context& ctx, int64_t guard_limit) {
     if (read == kEndOfInput || read <= 0) return 0;
 
     // Text before the first section mark is only read for definitions; the run starts at it.
-    char* mark = std::strchr(line, kSectionMark);
-    char* start = mark ? mark : line;
-    m.text_register = start;
-    m.text_length = static_cast<int32_t>(std::strlen(start));
-    Position cursor = start;
+    Position cursor = machine_start_line(m);
+    const bool has_mark = *cursor == kSectionMark;
 
     if (!parens_balanced(ctx, line)) continue;
-    if (parse_definitions(ctx, line) > 0 && !mark) continue;
+    if (parse_definitions(ctx, line) > 0 && !has_mark) continue;
 
     m.print_count = 0;
     if (*cursor != 0) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "io/bounded_copy.h"
 #include "io/input.h"
 #include "io/print.h"
 #include "library/parser.h"
@@ -24,12 +25,6 @@ namespace {
 constexpr const char* kDefaultLibrary = "zalib";
 constexpr const char* kHelpFile = "zahelp.txt";
 constexpr char kAnsiSectionMark = '\xA7';
-
-void store_name(std::array<char, kNameFieldSize>& field, const char* name) {
-  std::size_t length = strnlen(name, kNameFieldSize - 1);
-  std::memcpy(field.data(), name, length);
-  field[length] = 0;
-}
 
 // The program buffer keeps its last byte NUL, so a text longer than this is not taken at all.
 bool fits_program_buffer(Context& ctx, const char* name, std::size_t length) {
@@ -113,12 +108,12 @@ int create_temporary(const char* name, char* temporary, std::size_t capacity) {
 
 void command_load_library(Context& ctx, Position& cursor) {
   Machine& m = ctx.machine;
-  if (m.library_name[0] == 0) store_name(m.library_name, kDefaultLibrary);
+  if (m.library_name[0] == 0) copy_bounded(m.library_name, kDefaultLibrary);
   char answer[kFileNameBufferSize];
   prompt_file_name(ctx, "Librairie", m.library_name.data(), false, answer);
   if (answer[0] == 0) return;
   // Remembered before the search, so a name that is not found is still offered next time.
-  store_name(m.library_name, answer);
+  copy_bounded(m.library_name, answer);
   LoadedText text = load_text_file(ctx, m.library_name.data(), FileMode::kLoad);
   if (text.data == nullptr) return;
   if (text.data[0] == 0) {
@@ -147,7 +142,7 @@ void command_load_program(Context& ctx, Position& cursor) {
   char answer[kFileNameBufferSize];
   prompt_file_name(ctx, "Programme", m.program_name.data(), false, answer);
   if (answer[0] == 0) return;
-  store_name(m.program_name, answer);
+  copy_bounded(m.program_name, answer);
   LoadedText text = load_text_file(ctx, m.program_name.data(), FileMode::kLoad);
   if (text.data == nullptr) return;
   const std::size_t length = std::strlen(text.data);

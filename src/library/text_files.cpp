@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "io/bounded_copy.h"
 #include "io/colour.h"
 #include "io/input.h"
 #include "io/print.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr const char* kDefaultExtension = ".txt";
 constexpr const char* kProtectedLibrary = "zalib.txt";
-constexpr int kEscape = 27;
 constexpr int kPageIndent = 56;
 constexpr int32_t kPagerColour = kColourCyan;
 constexpr int32_t kHelpQuoteColour = kColourGreen;
@@ -37,12 +37,6 @@ void complete_name(char* name, std::size_t capacity) {
   std::size_t length = std::strlen(name);
   if (length + std::strlen(kDefaultExtension) + 1 > capacity) return;
   std::strcpy(name + length, kDefaultExtension);
-}
-
-void copy_bounded(char* out, const char* text, std::size_t capacity) {
-  std::size_t length = strnlen(text, capacity - 1);
-  std::memcpy(out, text, length);
-  out[length] = 0;
 }
 
 // Opens a regular file for reading; a directory of that name does not count as found, as on
@@ -105,11 +99,11 @@ LoadedText load_whole(Context& ctx, const char* caller_name, std::FILE* file) {
     print_format(ctx, "Fichier %s trop grand..\n", caller_name);
     // The real platform does not come back; a stand-in that does finds no file.
     ctx.platform.exit_program(255);
-    return {nullptr, 0};
+    return {nullptr};
   }
   data[length] = 0;
   ansi_to_oem(data, length);
-  return {data, length};
+  return {data};
 }
 
 // One line of at most kShowPieceMax bytes, its line feed included; the count read, 0 at the end.
@@ -131,7 +125,7 @@ bool page_pause(Context& ctx) {
   print(ctx, "./. (esc:stop)\n");
   set_colour(ctx, before);
   int key = console_read_key(ctx);
-  return key != kEscape && key != kEndOfInput;
+  return key != kEscapeKey && key != kEndOfInput;
 }
 
 void show_file(Context& ctx, std::FILE* file) {
@@ -167,7 +161,7 @@ void prompt_file_name(Context& ctx, const char* label, const char* default_name,
     if (char* line_end = std::strchr(out, '\n')) *line_end = 0;
     if (out[0] == 0) {
       if (!has_default) return;
-      copy_bounded(out, default_name, kFileNameBufferSize);
+      copy_bounded({out, kFileNameBufferSize}, default_name);
     }
     complete_name(out, kFileNameBufferSize);
     if (refuse_library && std::strcmp(out, kProtectedLibrary) == 0) {
@@ -182,24 +176,24 @@ void prompt_file_name(Context& ctx, const char* label, const char* default_name,
 LoadedText load_text_file(Context& ctx, const char* name, FileMode mode) {
   if (name == nullptr || name[0] == 0) {
     print(ctx, "** io::null file name\n");
-    return {nullptr, 0};
+    return {nullptr};
   }
   char working[kFileNameMax + 5];
-  copy_bounded(working, name, kFileNameMax + 1);
+  copy_bounded(working, name, kFileNameMax);
   complete_name(working, sizeof working);
   std::FILE* file = find_file(ctx, working);
   if (file == nullptr) {
     print_format(ctx, "** Je ne trouve pas : %s\n", working);
-    return {nullptr, 0};
+    return {nullptr};
   }
   if (mode == FileMode::kLoad) return load_whole(ctx, name, file);
   show_file(ctx, file);
-  return {nullptr, 0};
+  return {nullptr};
 }
 
 void release_text(LoadedText& text) {
   std::free(text.data);
-  text = {nullptr, 0};
+  text = {nullptr};
 }
 
 }  // namespace zabo

@@ -19,10 +19,10 @@ inline constexpr int kShowPieceMax = 1022;       // a longer line is shown in pi
 
 enum class FileMode { kLoad, kShow };
 
-// A loaded text, NUL-terminated and in the machine's code page; the caller releases it.
+// A loaded text, NUL-terminated and in the machine's code page; the caller releases it. Its
+// users read it up to the first NUL, as the text a line or a library is run from.
 struct LoadedText {
   char* data;
-  std::size_t length;
 };
 
 // Asks for a file name with a label and an optional default and completes it with ".txt" when

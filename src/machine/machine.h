@@ -61,4 +61,11 @@ struct Machine {
 
 static_assert(std::atomic<int32_t>::is_always_lock_free);
 
+// Points the text register at the line now in the program buffer, from its first section mark
+// or from its start when it has none, and returns the position the run starts from.
+Position machine_start_line(Machine& m);
+// Zeroes everything a fresh start has zeroed, for records that outlive one session (the fuzz
+// targets reuse one machine, since it is far too large to allocate for every input).
+void machine_clear(Machine& m);
+
 }  // namespace zabo

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "io/bounded_copy.h"
+#include "machine/char_class.h"
+
 namespace zabo {
 
 namespace {
@@ -12,19 +15,11 @@ uint32_t hash_of(std::string_view name) {
   return hash;
 }
 
-bool is_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// Copies at most max bytes of a NUL-terminated text and fills the rest of the field with NULs,
-// so that nothing of an earlier, longer text survives.
-void copy_field(char* field, std::size_t size, const char* text, std::size_t max) {
-  std::size_t n = text ? strnlen(text, max) : 0;
-  if (n) std::memcpy(field, text, n);
-  std::memset(field + n, 0, size - n);
-}
-
 }  // namespace
+
+void phrase_table_clear(PhraseTable& table) {
+  std::memset(&table, 0, sizeof table);
+}
 
 int32_t phrase_find(const PhraseTable& table, std::string_view name) {
   if (name.size() > kNameMax) return -1;
@@ -48,10 +43,10 @@ int32_t phrase_define(PhraseTable& table, std::string_view name, const char* bod
   }
   Phrase& p = table.phrases[slot];
   if (body) {
-    while (is_space(*body)) ++body;
+    while (is_blank(*body)) ++body;
   }
-  copy_field(p.body, sizeof p.body, body, kBodyMax);
-  if (comment && *comment) copy_field(p.comment, sizeof p.comment, comment, kCommentMax);
+  copy_bounded(p.body, body, kBodyMax);
+  if (comment && *comment) copy_bounded(p.comment, comment, kCommentMax);
   return slot;
 }
 

@@ -51,6 +51,9 @@ inline int32_t phrase_find_hashed(const PhraseTable& table, std::string_view nam
 // Index of the phrase with exactly this name, or -1.
 int32_t phrase_find(const PhraseTable& table, std::string_view name);
 
+// Empties the table as at program start.
+void phrase_table_clear(PhraseTable& table);
+
 // Stores a definition; the leading white space of the body is skipped and it is kept to 255
 // bytes; a null or empty comment keeps the earlier one. Returns the slot written, or -1 when
 // the name is new and all 100 slots are taken (nothing is stored then).

@@ -42,13 +42,6 @@ int unicode_to_cp850(char32_t code_point) {
   return -1;
 }
 
-unsigned char ansi_to_oem_byte(unsigned char byte) {
-  return kAnsiToOem[byte];
-}
-unsigned char oem_to_ansi_byte(unsigned char byte) {
-  return kOemToAnsi[byte];
-}
-
 void ansi_to_oem(char* text, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
     text[i] = static_cast<char>(kAnsiToOem[static_cast<unsigned char>(text[i])]);

@@ -47,7 +47,5 @@ constexpr char32_t cp850_to_unicode(unsigned char byte) {
 // In place, byte for byte: ANSI to OEM and back; a character the other page lacks becomes '?'.
 void ansi_to_oem(char* text, std::size_t length);
 void oem_to_ansi(char* text, std::size_t length);
-unsigned char ansi_to_oem_byte(unsigned char byte);
-unsigned char oem_to_ansi_byte(unsigned char byte);
 
 }  // namespace zabo

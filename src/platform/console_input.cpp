@@ -10,8 +10,6 @@ namespace zabo {
 
 namespace {
 
-constexpr unsigned char kEscape = 27;
-
 // Reads more of standard input behind what is held. Returns the bytes added, 0 at the end of
 // input (a read error counts as the end), or kInterrupted.
 int fill(InputState& in) {
@@ -87,7 +85,7 @@ int input_read_key(InputState& in, bool terminal) {
   int key = byte;
   // A key such as an arrow sends Esc and more in one burst, while Esc alone comes by itself;
   // only what has already arrived is looked at, so a lone Esc is never kept waiting.
-  if (terminal && byte == kEscape && pos < in.end - in.start) {
+  if (terminal && byte == kEscapeKey && pos < in.end - in.start) {
     const unsigned char* p = in.bytes.data() + in.start;
     std::size_t held = in.end - in.start;
     unsigned char next = p[pos++];

@@ -14,6 +14,9 @@ inline constexpr int kEndOfInput = -1;
 // A signal arrived while the read waited; nothing is lost, the caller reports it and reads again.
 inline constexpr int kInterrupted = -2;
 
+// The key code read_key gives for Esc, alone or as the start of a longer key's sequence.
+inline constexpr int kEscapeKey = 27;
+
 inline constexpr int kSigInt = 2;
 // Stands for the console break signal; on Linux it is Ctrl-\ (SIGQUIT).
 inline constexpr int kSigBreak = 21;

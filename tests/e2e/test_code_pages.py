@@ -2,11 +2,10 @@
 through a program file loaded with P and through a saved library, against python's codecs."""
 
 import os
-import subprocess
 import tempfile
 import unittest
 
-ZABO = os.path.abspath(os.environ.get("ZABO", "zabo"))
+from zabo_run import ZABO, run_zabo
 HIGH = bytes(range(0x80, 0x100))
 
 
@@ -37,18 +36,13 @@ def in_cp1252(char):
     return b"?" if byte == b"\xff" else byte
 
 
-def run_zabo(stdin, cwd):
-    return subprocess.run([ZABO], input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          cwd=cwd, timeout=60)
-
-
 class CodePages(unittest.TestCase):
     def test_program_file_bytes_arrive_in_code_page_850(self):
         with tempfile.TemporaryDirectory() as cwd:
             text = b'"' + HIGH[:-1] + b'"'  # 0xFF would end the file
             with open(os.path.join(cwd, "octets.txt"), "wb") as f:
                 f.write(text)
-            result = run_zabo(b"P\noctets\n", cwd)
+            result = run_zabo(b"P\noctets\n", cwd=cwd)
         shown = '"' + "".join(in_cp850(ansi_char(b)) for b in HIGH[:-1]) + '"'
         self.assertIn(("\n" + shown + "\n\n").encode("utf-8"), result.stdout)
         self.assertEqual(result.returncode, 0)
@@ -57,7 +51,7 @@ class CodePages(unittest.TestCase):
         machine_chars = bytes(HIGH).decode("cp850")
         typed = 'Tout "' + machine_chars + '" .\nS\nout\n'
         with tempfile.TemporaryDirectory() as cwd:
-            result = run_zabo(typed.encode("utf-8"), cwd)
+            result = run_zabo(typed.encode("utf-8"), cwd=cwd)
             with open(os.path.join(cwd, "out.txt"), "rb") as f:
                 saved = f.read()
         body = b'"' + b"".join(in_cp1252(c) for c in machine_chars) + b'" .'

@@ -1,23 +1,10 @@
 """Standard input that a careless paste or a broken pipe can give: every case must end with the
 exact output and status 0, and nothing on the error stream."""
 
-import os
-import subprocess
-import tempfile
 import unittest
 
-ZABO = os.path.abspath(os.environ.get("ZABO", "zabo"))
-BANNER = b"ZABO++ 1.0.10\n\n"
-P = b":- "
-
-
-def run_zabo(stdin, files=None):
-    with tempfile.TemporaryDirectory() as cwd:
-        for name, data in (files or {}).items():
-            with open(os.path.join(cwd, name), "wb") as f:
-                f.write(data)
-        return subprocess.run([ZABO], input=stdin, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, cwd=cwd, timeout=120)
+from zabo_run import BANNER, run_zabo
+from zabo_run import PROMPT as P
 
 
 CASES = [

@@ -6,8 +6,8 @@ import subprocess
 import tempfile
 import unittest
 
-import library_session
-from library_session import SessionCase
+import zabo_run
+from zabo_run import SessionCase
 
 PAUSE = b" " * 56 + b"./. (esc:stop)\n"
 
@@ -45,7 +45,7 @@ class Installed(SessionCase):
     """The program as `cmake --install` lays it out finds its files beside itself."""
 
     def test_installed_program_finds_help_and_library(self):
-        build_dir = os.path.dirname(library_session.ZABO)
+        build_dir = os.path.dirname(zabo_run.ZABO)
         prefix = tempfile.mkdtemp(prefix="zabo-install-")
         self.addCleanup(shutil.rmtree, prefix, ignore_errors=True)
         subprocess.run(["cmake", "--install", build_dir, "--prefix", prefix], check=True,

@@ -3,7 +3,7 @@
 import os
 import unittest
 
-from library_session import SessionCase
+from zabo_run import SessionCase
 
 MIN = -(2 ** 63)
 CHAR_A = 0xF57B3C4D00 + ord("A")

@@ -8,20 +8,13 @@ import subprocess
 import tempfile
 import unittest
 
-ZABO = os.path.abspath(os.environ.get("ZABO", "zabo"))
-BANNER = b"ZABO++ 1.0.10\n\n"
-P = b":- "
+from zabo_run import BANNER, ZABO, run_zabo
+from zabo_run import PROMPT as P
 
 
 # The char value of a byte: 0xF5 above, 0x7B3C4D00 and the byte below.
 def char_value(byte):
     return str(0xF57B3C4D00 + byte).encode()
-
-
-def run_zabo(stdin, args=(), env=None, timeout=120):
-    with tempfile.TemporaryDirectory() as cwd:
-        return subprocess.run([ZABO, *args], input=stdin, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, cwd=cwd, env=env, timeout=timeout)
 
 
 CASES = [

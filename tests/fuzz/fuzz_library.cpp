@@ -18,13 +18,11 @@ constexpr int64_t kBudget = 20000;
 
 void load_and_run(World& w, const char* answer) {
   Machine& m = w.m;
-  w.platform.input = answer;
-  w.platform.pos = 0;
+  w.platform.give_input(answer);
   m.program_buffer[0] = 0;
   Position cursor = m.program_buffer.data();
   command_load_library(w.ctx, cursor);
-  w.platform.input = {};  // later questions find the end of the input
-  w.platform.pos = 0;
+  w.platform.give_input({});  // later questions find the end of the input
   if (*cursor != 0) machine_run(w.ctx, cursor, kBudget);
 }
 
@@ -51,26 +49,24 @@ bool table_saves_faithfully(const PhraseTable& t) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   enter_scratch_directory();
   empty_scratch_directory();
-  static PhraseTable* first_table = new PhraseTable();
-  static PhraseTable* second_table = new PhraseTable();
-  static Machine* second_machine = new Machine();
-  Machine& m = shared_machine();
-  clear_records(m, *first_table);
-  clear_records(*second_machine, *second_table);
+  static World* first_world = new World();
+  static World* second_world = new World();
+  World& first = fresh_world(*first_world);
+  Machine& m = first.m;
+  PhraseTable* first_table = &first.phrases;
 
   std::FILE* file = std::fopen("lib.txt", "wb");
   if (!file) __builtin_trap();
   std::fwrite(data, 1, size, file);
   std::fclose(file);
 
-  World first(m, *first_table);
-  interrupt_bind(&m.stop_flag);
   load_and_run(first, "lib\n");
   if (!table_saves_faithfully(*first_table)) return 0;
   library_save(first.ctx, "back.txt");
 
-  World second(*second_machine, *second_table);
-  interrupt_bind(&second_machine->stop_flag);
+  World& second = fresh_world(*second_world);
+  Machine* second_machine = &second.m;
+  PhraseTable* second_table = &second.phrases;
   load_and_run(second, "back\n");
 
   if (second_table->phrase_count != first_table->phrase_count) __builtin_trap();

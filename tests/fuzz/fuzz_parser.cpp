@@ -14,11 +14,9 @@ using namespace zabo::fuzzing;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   enter_scratch_directory();
   empty_scratch_directory();
-  static PhraseTable* phrases = new PhraseTable();
-  Machine& m = shared_machine();
-  clear_records(m, *phrases);
-  World w(m, *phrases);
-  interrupt_bind(&m.stop_flag);
+  static World* world = new World();
+  World& w = fresh_world(*world);
+  PhraseTable* phrases = &w.phrases;
 
   std::string text(reinterpret_cast<const char*>(data), size);  // NUL-terminated by the string
   if (parens_balanced(w.ctx, text.c_str())) {
@@ -33,16 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         phrase_find(*phrases, p.name) != i) {
       __builtin_trap();
     }
-    std::size_t n = std::strlen(p.name);
-    std::memcpy(m.program_buffer.data(), p.name, n);
-    m.program_buffer[n] = '\n';
-    m.program_buffer[n + 1] = 0;
-    m.text_register = m.program_buffer.data();
-    m.text_length = static_cast<int32_t>(n + 1);
-    m.stop_flag = 0;
-    m.instruction_count = 0;
-    Position cursor = m.program_buffer.data();
-    machine_run(w.ctx, cursor, 5000);
+    w.run(std::string(p.name) + "\n", 5000);
   }
   return 0;
 }

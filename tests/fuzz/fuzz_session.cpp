@@ -19,22 +19,20 @@ constexpr int64_t kBudget = 5000;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   enter_scratch_directory();
   empty_scratch_directory();
-  static PhraseTable* phrases = new PhraseTable();
-  Machine& m = shared_machine();
-  clear_records(m, *phrases);
+  static World* world = new World();
+  World& w = fresh_world(*world);
+  Machine& m = w.m;
   // File names cannot leave the scratch directory: no byte of the input is a slash.
   std::string input(reinterpret_cast<const char*>(data), size);
   for (char& c : input) {
     if (c == '/') c = '_';
   }
-  World w(m, *phrases);
   w.platform.input = input;
-  interrupt_bind(&m.stop_flag);
   main_loop(w.ctx, kBudget);
   // What the machine holds must still keep its bounds.
   if (m.s_depth < 0 || m.s_depth > kStackCapacity || m.m_depth < 0 || m.m_depth > kStackCapacity ||
       m.call_depth != m.loop_save_depth || m.loop_depth < 0 || m.loop_depth > kStackCapacity ||
-      phrases->phrase_count > kPhraseCapacity || m.program_buffer[kProgramBufferSize - 1] != 0) {
+      w.phrases.phrase_count > kPhraseCapacity || m.program_buffer[kProgramBufferSize - 1] != 0) {
     __builtin_trap();
   }
   return 0;

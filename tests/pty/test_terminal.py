@@ -9,7 +9,7 @@ import tempfile
 import time
 import unittest
 
-ZABO = os.path.abspath(os.environ.get("ZABO", "zabo"))
+from zabo_run import PRODUCT, ZABO
 SGR = re.compile(rb"\x1b\[[0-9;]*m")
 GREEN, CYAN, RED, YELLOW = b"\x1b[92;49m", b"\x1b[96;49m", b"\x1b[91;49m", b"\x1b[93;49m"
 RESET = b"\x1b[0m"
@@ -99,10 +99,10 @@ class TerminalSession(unittest.TestCase):
         start = term.expect(b":- " + YELLOW)
         title = re.search(rb"\x1b\]0;([^\x07]*)\x07", start)
         self.assertIsNotNone(title, start)
-        self.assertTrue(title.group(1).startswith(b"ZABO++ 1.0.10"))
+        self.assertTrue(title.group(1).startswith(PRODUCT))
         self.assertEqual(start[:title.start()], b"\x1b[22;0t")
         banner = start[title.end():]
-        self.assertEqual(banner, GREEN + b"ZABO++ 1.0.10\r\n\r\n" + YELLOW)
+        self.assertEqual(banner, GREEN + PRODUCT + b"\r\n\r\n" + YELLOW)
         term.send(b"D\n")
         # The stack display in cyan, then the trace prompt in green.
         self.assertEqual(term.expect(b":- " + YELLOW),
@@ -139,7 +139,7 @@ class TerminalSession(unittest.TestCase):
                 everything = start + term.finish()
                 self.assertEqual(term.status, 0)
                 self.assertIsNone(SGR.search(everything), everything)
-                self.assertIn(b"\x1b]0;ZABO++ 1.0.10", everything)
+                self.assertIn(b"\x1b]0;" + PRODUCT, everything)
 
     def test_empty_no_color_still_colours(self):
         term = self.start(no_color="")

@@ -15,7 +15,7 @@
 
 #include "library/text_files.h"
 #include "machine/phrase_table.h"
-#include "recording_platform.h"
+#include "world.h"
 #include "temp_dir.h"
 
 namespace zabo::testing {

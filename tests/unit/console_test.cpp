@@ -6,7 +6,7 @@
 
 #include "library/phrase_list.h"
 #include "machine/stack_display.h"
-#include "recording_platform.h"
+#include "world.h"
 
 namespace zabo::testing {
 

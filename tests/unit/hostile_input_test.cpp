@@ -8,7 +8,7 @@
 
 #include "frontend/main_loop.h"
 #include "library/commands.h"
-#include "recording_platform.h"
+#include "world.h"
 #include "temp_dir.h"
 
 namespace zabo::testing {

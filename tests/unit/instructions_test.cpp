@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "recording_platform.h"
+#include "world.h"
 
 namespace zabo::testing {
 

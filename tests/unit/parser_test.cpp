@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "recording_platform.h"
+#include "world.h"
 
 namespace zabo::testing {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "recording_platform.h"
+#include "world.h"
 
 namespace zabo::testing {
 

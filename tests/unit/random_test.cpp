@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "recording_platform.h"
+#include "world.h"
 
 namespace zabo::testing {
 

@@ -9,7 +9,7 @@
 
 #include "machine/phrase_table.h"
 #include "platform/codepage.h"
-#include "recording_platform.h"
+#include "world.h"
 #include "temp_dir.h"
 
 namespace zabo::testing {

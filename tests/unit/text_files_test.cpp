@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "recording_platform.h"
+#include "world.h"
 #include "temp_dir.h"
 
 namespace zabo::testing {
@@ -26,8 +26,7 @@ std::string prompt(World& w, const char* label, const char* default_name, bool r
 std::string load(World& w, const char* name) {
   LoadedText text = load_text_file(w.ctx, name, FileMode::kLoad);
   if (text.data == nullptr) return "<none>";
-  EXPECT_EQ(std::strlen(text.data), text.length);
-  std::string s(text.data, text.length);
+  std::string s(text.data);
   release_text(text);
   EXPECT_EQ(text.data, nullptr);
   return s;
@@ -213,7 +212,7 @@ TEST(LoadTextFile, BufferGrowsAtEveryMultipleOf64000) {
     ReallocatorGuard guard(0);
     LoadedText text = load_text_file(w.ctx, "big", FileMode::kLoad);
     ASSERT_NE(text.data, nullptr);
-    EXPECT_EQ(text.length, c.bytes);
+    EXPECT_EQ(std::strlen(text.data), c.bytes);
     EXPECT_EQ(std::memcmp(text.data, content.data(), c.bytes), 0);
     EXPECT_EQ(text.data[c.bytes], 0);
     release_text(text);

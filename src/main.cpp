@@ -1,12 +1,23 @@
-// The zabo program: owns the records of the one interpreter, wires the Linux console to them and
-// starts the read-run loop.
+// The zabo program: owns the records of the one interpreter, wires the Linux console to them,
+// reads the command line and runs the scripts it names, then the session at the prompt.
+#include <getopt.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "frontend/main_loop.h"
+#include "frontend/script.h"
 #include "io/colour.h"
 #include "io/context.h"
 #include "io/interrupt.h"
+#include "library/text_files.h"
 #include "machine/machine.h"
 #include "machine/phrase_table.h"
 #include "platform/linux_console.h"
@@ -24,15 +35,46 @@ zabo::RanmarState g_ranmar;
 zabo::LinuxConsole g_console;
 
 constexpr const char* kVersion = ZABO_PRODUCT "\n";
+constexpr const char* kUsage = "Usage : zabo [-e LIGNE]... [-i] [-q] [FICHIER [ARG]...]\n";
+
+// Exit statuses besides 0: a wrong command line or a file that cannot be read, as the shell's
+// own tools do, and 128 plus the signal for a script that the user stopped.
+constexpr int kStatusUsage = 2;
+constexpr int kStatusSigInt = 128 + 2;
+constexpr int kStatusSigQuit = 128 + 3;
+
+// The environment variable that makes S write UTF-8, and the value that asks for it.
+constexpr const char* kEncodingVariable = "ZABO_FILE_ENCODING";
+
+struct CommandLine {
+  std::vector<const char*> lines;  // the -e lines, in order
+  const char* file;                // FILE, "-" for standard input, or null
+  bool interactive;                // -i: the session follows the scripts
+  bool quiet;                      // -q: no banner
+  bool help;
+  bool version;
+  bool usage_error;
+};
 
 void print_usage(zabo::LinuxConsole& console) {
   std::string data = console.data_directory();
   std::string text = ZABO_PRODUCT
                      " - interprete interactif d'un petit langage a pile\n"
+                     "\n" +
+                     std::string(kUsage) +
                      "\n"
-                     "Usage : zabo [--help | --version]\n"
+                     "Sans FICHIER ni -e, chaque ligne tapee apres l'invite \":- \" est executee "
+                     "aussitot.\n"
+                     "Avec FICHIER, ses lignes sont executees comme si elles etaient tapees, sans "
+                     "invite ;\n"
+                     "FICHIER \"-\" lit les lignes sur l'entree standard.\n"
+                     "  -e LIGNE     execute LIGNE (l'option peut etre repetee), avant FICHIER\n"
+                     "  -i           poursuit avec la session interactive apres FICHIER ou -e\n"
+                     "  -q           pas de banniere au debut de la session\n"
+                     "  -h, --help   affiche cette aide\n"
+                     "  -V, --version affiche la version\n"
                      "\n"
-                     "Chaque ligne tapee apres l'invite \":- \" est executee aussitot.\n"
+                     "A l'invite :\n"
                      "  H            affiche l'aide (zahelp.txt)\n"
                      "  L            charge une librairie de phrases (zalib par defaut)\n"
                      "  ?            montre les piles\n"
@@ -44,29 +86,160 @@ void print_usage(zabo::LinuxConsole& console) {
                      data + "/zahelp.txt, " + data +
                      "/zalib.txt\n"
                      "Les fichiers sont cherches dans le repertoire courant, puis dans " +
-                     data + ".\n";
+                     data +
+                     ".\n"
+                     "Le manuel complet : man zabo\n";
   console.write_unconverted(text);
+}
+
+CommandLine parse_command_line(int argc, char** argv) {
+  static constexpr option kLongOptions[] = {
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  CommandLine cl{};
+  // '+': options end at FILE, so the arguments after it are the script's own; ':' reports a
+  // missing argument apart from an unknown option. getopt's own messages are in English.
+  opterr = 0;
+  for (int c; (c = getopt_long(argc, argv, "+:e:iqhV", kLongOptions, nullptr)) != -1;) {
+    switch (c) {
+      case 'e':
+        cl.lines.push_back(optarg);
+        break;
+      case 'i':
+        cl.interactive = true;
+        break;
+      case 'q':
+        cl.quiet = true;
+        break;
+      case 'h':
+        cl.help = true;
+        break;
+      case 'V':
+        cl.version = true;
+        break;
+      case ':':
+        std::fprintf(stderr, "zabo: l'option %s demande un argument\n", argv[optind - 1]);
+        cl.usage_error = true;
+        return cl;
+      default:
+        if (optopt != 0) {
+          std::fprintf(stderr, "zabo: option inconnue : -%c\n", optopt);
+        } else {
+          std::fprintf(stderr, "zabo: option inconnue : %s\n", argv[optind - 1]);
+        }
+        cl.usage_error = true;
+        return cl;
+    }
+  }
+  if (optind < argc) cl.file = argv[optind];
+  return cl;
+}
+
+// French words for the reasons a script cannot be read; strerror speaks the C locale's English.
+const char* open_failure(int error) {
+  switch (error) {
+    case ENOENT:
+      return "fichier introuvable";
+    case EACCES:
+      return "permission refusee";
+    case EISDIR:
+      return "c'est un repertoire";
+    default:
+      return "lecture impossible";
+  }
+}
+
+// Opens FILE, or takes standard input for "-"; null after the message when it cannot be read.
+std::FILE* open_script(const char* path) {
+  if (std::strcmp(path, "-") == 0) return stdin;
+  std::FILE* file = std::fopen(path, "rb");
+  int error = errno;
+  struct stat info {};
+  if (file != nullptr && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    file = nullptr;
+    error = EISDIR;
+  }
+  if (file == nullptr) {
+    std::fprintf(stderr, "zabo: ne peux lire %s : %s\n", path, open_failure(error));
+  }
+  return file;
+}
+
+void choose_save_encoding() {
+  const char* wanted = std::getenv(kEncodingVariable);
+  if (wanted == nullptr) return;
+  std::string_view value(wanted);
+  if (value == "utf-8" || value == "UTF-8" || value == "utf8" || value == "UTF8") {
+    zabo::set_save_encoding(zabo::FileEncoding::kUtf8);
+  }
+}
+
+// Runs the -e lines, then FILE; returns the exit status when the program is to end there, or
+// -1 when the session may follow.
+int run_scripts(zabo::Context& ctx, const CommandLine& cl, zabo::LoadedText& file_text) {
+  std::vector<std::string> texts;
+  for (const char* line : cl.lines) {
+    // Each line as typed, with its line end, in the machine's bytes.
+    std::string text = std::string(line) + "\n";
+    text.resize(zabo::file_text_to_machine(text.data(), text.size()));
+    texts.push_back(std::move(text));
+  }
+  if (file_text.data != nullptr) {
+    texts.emplace_back(zabo::script_without_interpreter_line(file_text.data));
+    zabo::release_text(file_text);
+  }
+  for (const std::string& text : texts) {
+    switch (zabo::run_script(ctx, text)) {
+      case zabo::ScriptEnd::kEndOfText:
+        break;
+      case zabo::ScriptEnd::kQuit:
+        return 0;
+      case zabo::ScriptEnd::kInterrupted:
+        return zabo::interrupt_last_signal() == zabo::kSigBreak ? kStatusSigQuit : kStatusSigInt;
+    }
+  }
+  return -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   g_console.start();
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) {
-      g_console.write_unconverted(kVersion);
-      g_console.exit_program(0);
-    }
-    if (std::strcmp(argv[i], "--help") == 0) {
-      print_usage(g_console);
-      g_console.exit_program(0);
-    }
-    // Any other argument is ignored, as the program always did.
+  CommandLine cl = parse_command_line(argc, argv);
+  if (cl.usage_error) {
+    std::fputs(kUsage, stderr);
+    std::fputs("Voir : zabo --help\n", stderr);
+    g_console.exit_program(kStatusUsage);
   }
+  if (cl.help) {
+    print_usage(g_console);
+    g_console.exit_program(0);
+  }
+  if (cl.version) {
+    g_console.write_unconverted(kVersion);
+    g_console.exit_program(0);
+  }
+  choose_save_encoding();
   zabo::interrupt_bind(&g_machine.stop_flag);
   zabo::set_interrupt_callback(zabo::on_interrupt);
   zabo::Context ctx{g_machine, g_phrases, g_colours, g_ranmar, g_console};
-  int status = zabo::main_loop(ctx);
+
+  // The file is read whole before anything runs, so a name that is wrong costs nothing.
+  zabo::LoadedText file_text{nullptr};
+  if (cl.file != nullptr) {
+    std::FILE* file = open_script(cl.file);
+    if (file == nullptr) g_console.exit_program(kStatusUsage);
+    file_text = zabo::load_text_stream(ctx, cl.file, file);
+  }
+  const bool scripted = cl.file != nullptr || !cl.lines.empty();
+  if (scripted) {
+    int status = run_scripts(ctx, cl, file_text);
+    if (status >= 0 || !cl.interactive) g_console.exit_program(status >= 0 ? status : 0);
+  }
+  int status = zabo::main_loop(ctx, zabo::kEndlessLoopLimit, !cl.quiet);
   g_console.exit_program(status);
   return status;
 }

@@ -8,19 +8,26 @@ namespace zabo {
 
 namespace {
 
-// Only these two are touched from the signal handler; both are lock-free atomics.
+// Only these are touched from the signal handler; all are lock-free atomics.
 std::atomic<int32_t>* g_stop_flag = nullptr;
 std::atomic<int32_t> g_pending_interrupts{0};
+std::atomic<int32_t> g_last_signal{0};
 
 }  // namespace
 
 void interrupt_bind(std::atomic<int32_t>* stop_flag) {
   g_stop_flag = stop_flag;
+  g_last_signal.store(0, std::memory_order_relaxed);
 }
 
 void on_interrupt(int signal_number) {
   if (g_stop_flag) g_stop_flag->store(signal_number, std::memory_order_relaxed);
   g_pending_interrupts.fetch_add(1, std::memory_order_relaxed);
+  g_last_signal.store(signal_number, std::memory_order_relaxed);
+}
+
+int32_t interrupt_last_signal() {
+  return g_last_signal.load(std::memory_order_relaxed);
 }
 
 int report_interrupts(Context& ctx) {

@@ -12,6 +12,9 @@ namespace zabo {
 void interrupt_bind(std::atomic<int32_t>* stop_flag);
 // The signal handler proper: only sets the stop flag and counts the interrupt for its message.
 void on_interrupt(int signal_number);
+// The number of the latest signal that stopped the machine since the start, 0 when none came.
+// Unlike the stop flag, no cycle clears it: a script that is interrupted ends.
+int32_t interrupt_last_signal();
 // Shows one message for each interrupt that arrived since the last report, re-arming the
 // handlers as it goes; returns how many there were.
 int report_interrupts(Context& ctx);

@@ -17,6 +17,7 @@
 #include "library/text_files.h"
 #include "machine/phrase_table.h"
 #include "platform/codepage.h"
+#include "platform/utf8.h"
 
 namespace zabo {
 
@@ -91,6 +92,37 @@ bool write_library(Context& ctx, std::FILE* file) {
     if (last_slot && std::fputs("> # ", file) < 0) return false;
   }
   return std::fprintf(file, " ?\n") >= 0;
+}
+
+// The ANSI bytes of a library, passed on to the file underneath in UTF-8.
+ssize_t write_ansi_as_utf8(void* cookie, const char* bytes, std::size_t size) {
+  std::FILE* file = static_cast<std::FILE*>(cookie);
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    char utf8[kUtf8Max];
+    const auto n = static_cast<std::size_t>(
+        utf8_encode(byte < 0x80 ? byte : kCp1252Unicode[byte - 0x80], utf8));
+    if (std::fwrite(utf8, 1, n, file) != n) return -1;
+  }
+  return static_cast<ssize_t>(size);
+}
+
+// The file underneath stays open: its owner flushes, syncs and closes it.
+int keep_open(void*) {
+  return 0;
+}
+
+// Writes the library in the encoding the user chose for saves. The library is first written in
+// the ANSI page either way, so the rules for the file format hold in both.
+bool write_library_encoded(Context& ctx, std::FILE* file) {
+  if (save_encoding() != FileEncoding::kUtf8) return write_library(ctx, file);
+  cookie_io_functions_t functions{};
+  functions.write = write_ansi_as_utf8;
+  functions.close = keep_open;
+  std::FILE* utf8 = fopencookie(file, "w", functions);
+  if (utf8 == nullptr) return false;
+  bool written = write_library(ctx, utf8);
+  return std::fclose(utf8) == 0 && written;
 }
 
 // A new file beside the target, so that the rename that replaces the target stays within one
@@ -181,7 +213,7 @@ void library_save(Context& ctx, const char* name) {
     if (file == nullptr) {
       close(fd);
     } else {
-      written = write_library(ctx, file);
+      written = write_library_encoded(ctx, file);
       written = std::fflush(file) == 0 && written;
       written = fsync(fileno(file)) == 0 && written;
       written = std::fclose(file) == 0 && written;

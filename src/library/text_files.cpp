@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "io/bounded_copy.h"
 #include "io/colour.h"
@@ -13,6 +14,7 @@
 #include "io/print.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
 namespace zabo {
 
@@ -26,6 +28,8 @@ constexpr int32_t kHelpQuoteColour = kColourGreen;
 constexpr int32_t kRefusalQuoteColour = kColourCyan;
 
 TextReallocator g_reallocator = nullptr;
+FileEncoding g_save_encoding = FileEncoding::kAnsi;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 void* reallocate(void* old, std::size_t size) {
   return g_reallocator != nullptr ? g_reallocator(old, size) : std::realloc(old, size);
@@ -101,8 +105,8 @@ LoadedText load_whole(Context& ctx, const char* caller_name, std::FILE* file) {
     ctx.platform.exit_program(255);
     return {nullptr};
   }
+  length = file_text_to_machine(data, length);
   data[length] = 0;
-  ansi_to_oem(data, length);
   return {data};
 }
 
@@ -142,6 +146,31 @@ void show_file(Context& ctx, std::FILE* file) {
 }
 
 }  // namespace
+
+std::size_t file_text_to_machine(char* text, std::size_t length) {
+  if (!text_is_utf8(text, length)) {
+    ansi_to_oem(text, length);
+    return length;
+  }
+  // Some editors start a UTF-8 file with a byte order mark; it is not part of the text.
+  if (std::string_view(text, length).starts_with(kByteOrderMark)) {
+    length -= kByteOrderMark.size();
+    std::memmove(text, text + kByteOrderMark.size(), length);
+  }
+  return utf8_to_cp850_in_place(text, length);
+}
+
+LoadedText load_text_stream(Context& ctx, const char* name, std::FILE* file) {
+  return load_whole(ctx, name, file);
+}
+
+void set_save_encoding(FileEncoding encoding) {
+  g_save_encoding = encoding;
+}
+
+FileEncoding save_encoding() {
+  return g_save_encoding;
+}
 
 void set_text_reallocator(TextReallocator reallocator) {
   g_reallocator = reallocator;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "io/context.h"
 
@@ -33,6 +34,18 @@ void prompt_file_name(Context& ctx, const char* label, const char* default_name,
 // In load mode returns the text (data null when no file was found); in show mode pages it.
 LoadedText load_text_file(Context& ctx, const char* name, FileMode mode);
 void release_text(LoadedText& text);
+// Loads an open file whole, as load mode does, and closes it; name is for the messages.
+LoadedText load_text_stream(Context& ctx, const char* name, std::FILE* file);
+
+// Brings the bytes of a file into the machine's code page in place and returns the new length:
+// read as UTF-8 when the whole text is UTF-8 with at least one multi-byte character, otherwise
+// as the ANSI page, the files' own.
+std::size_t file_text_to_machine(char* text, std::size_t length);
+
+// What S writes. Libraries are in the ANSI page unless the user asks for UTF-8.
+enum class FileEncoding { kAnsi, kUtf8 };
+void set_save_encoding(FileEncoding encoding);
+FileEncoding save_encoding();
 
 // The allocator behind the load buffer (realloc semantics). Tests put their own in place to
 // watch the growth and to make memory run out; null restores the C library's. The memory it

@@ -78,11 +78,6 @@ class Transcripts(unittest.TestCase):
             expected += bytes(line).decode("cp850").encode("utf-8") + b"\n" + P
         self.assertEqual(run_zabo(stdin).stdout, BANNER + expected)
 
-    def test_arguments_other_than_the_two_options_are_ignored(self):
-        result = run_zabo(b"6 !\n", args=("foo", "-x"))
-        self.assertEqual(result.stdout, BANNER + P + b"6 \n" + P)
-        self.assertEqual(result.returncode, 0)
-
     def test_no_escape_sequence_through_a_pipe(self):
         env = dict(os.environ, TERM="xterm-256color")
         env.pop("NO_COLOR", None)

@@ -14,7 +14,7 @@
 #include "io/print.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
-#include "platform/utf8.h"
+#include "platform/utf8_text.h"
 
 namespace zabo {
 

@@ -1,4 +1,3 @@
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -11,16 +10,6 @@ namespace zabo {
 
 namespace {
 
-bool is_directory(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool is_file(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 std::string executable_directory() {
   std::array<char, 4096> path{};
   ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
@@ -30,24 +19,22 @@ std::string executable_directory() {
   return slash == std::string::npos ? std::string{} : exe.substr(0, slash);
 }
 
+std::string resolved(const char* path) {
+  std::array<char, PATH_MAX> out{};
+  return realpath(path, out.data()) != nullptr ? std::string(out.data()) : std::string{};
+}
+
 }  // namespace
 
 std::string find_data_directory() {
-  // Installed: bin/zabo beside share/zabo, wherever the tree was put.
   std::string exe_dir = executable_directory();
-  if (!exe_dir.empty()) {
-    std::string installed = exe_dir + "/../share/zabo";
-    if (is_directory(installed)) {
-      // Shown by --help: the plain path reads better than one through "bin/..".
-      std::array<char, PATH_MAX> resolved{};
-      if (realpath(installed.c_str(), resolved.data()) != nullptr) return resolved.data();
-      return installed;
-    }
-  }
-  // Run from the build tree: the files of the source tree, as long as it is still there.
-  std::string source = ZABO_SOURCE_DATADIR;
-  if (is_file(source + "/zahelp.txt")) return source;
-  return ZABO_INSTALL_DATADIR;
+  if (exe_dir.empty()) return ZABO_INSTALL_DATADIR;
+  // Run from its build tree, the program reads the files of the source tree it was built from.
+  if (exe_dir == resolved(ZABO_BUILD_DIR)) return ZABO_SOURCE_DATADIR;
+  // Anywhere else it is an installed program: bin/zabo beside share/zabo under its own prefix,
+  // wherever that prefix was put, and nowhere else.
+  std::size_t slash = exe_dir.rfind('/');
+  return exe_dir.substr(0, slash) + "/share/zabo";
 }
 
 }  // namespace zabo

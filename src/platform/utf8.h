@@ -18,13 +18,6 @@ int utf8_encode(char32_t code_point, char* out);
 // a sequence has begun validly but its remaining bytes have not arrived yet.
 int utf8_to_cp850(const unsigned char* p, std::size_t available, bool ended, unsigned char& byte);
 
-// True when the whole text is valid UTF-8 and holds at least one multi-byte sequence: plain
-// ASCII, and any text with a byte that UTF-8 does not allow there, is left to the ANSI page.
-bool text_is_utf8(const char* text, std::size_t length);
-// Converts valid UTF-8 to code page 850 in place ('?' for what the page lacks); returns the new
-// length, never more than the old.
-std::size_t utf8_to_cp850_in_place(char* text, std::size_t length);
-
 // The UTF-8 of one byte of code page 850; returns the byte count.
 int cp850_to_utf8(unsigned char byte, char* out);
 

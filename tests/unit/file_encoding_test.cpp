@@ -3,7 +3,7 @@
 #include <string>
 
 #include "library/text_files.h"
-#include "platform/utf8.h"
+#include "platform/utf8_text.h"
 
 namespace zabo::testing {
 

@@ -1,27 +1,93 @@
-# Two entry points: `make run` builds and starts the interpreter, `make test` builds and runs
-# every test. Both configure the build tree themselves on first use.
+# `make run` builds the interpreter alone and starts it; `make test` builds and runs every test.
+# `make` builds the interpreter, `make install PREFIX=...` installs it, `make deb` builds the
+# Debian package. Each checks its prerequisites first and names the Debian packages to install.
 BUILD ?= build
+PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
+DEB_BUILD ?= build-deb
+
 # Ninja when the machine has it, make otherwise.
-GENERATOR := $(if $(shell command -v ninja),Ninja,Unix Makefiles)
+NINJA := $(shell command -v ninja 2>/dev/null)
+GENERATOR := $(if $(NINJA),Ninja,Unix Makefiles)
+GENERATOR_FILE := $(if $(NINJA),build.ninja,Makefile)
 
-.PHONY: run test build release clean
+# Prerequisites as what:package, where what is a command or an absolute path.
+COMPILER := $(if $(findstring clang++,$(CMAKE_FLAGS)),clang++:clang,g++:g++)
+BUILD_NEEDS := cmake:cmake $(COMPILER) gzip:gzip
+TEST_NEEDS := $(BUILD_NEEDS) python3:python3 /usr/include/gtest/gtest.h:libgtest-dev \
+  groff:groff-base
+DEB_NEEDS := $(BUILD_NEEDS) dpkg-shlibdeps:dpkg-dev file:file
+# Stops with one apt-get line naming the packages of everything missing.
+define check_needs
+	@missing=""; \
+	for need in $(1); do \
+	  what=$${need%:*}; package=$${need##*:}; \
+	  case "$$what" in \
+	    /*) test -e "$$what" ;; \
+	    *) command -v "$$what" >/dev/null 2>&1 ;; \
+	  esac || missing="$$missing $$package"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Missing prerequisites; install them with:"; \
+	  echo "  sudo apt-get install$$missing"; \
+	  exit 1; \
+	fi
+endef
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -G "$(GENERATOR)" $(CMAKE_FLAGS)
+# Configures a build tree (1) with extra flags (2). The stamp is written only after a
+# configure that went through, so an interrupted one is simply done again; a tree that fails
+# to configure (an old cache from another generator or compiler, a half-written one) is
+# started afresh once before giving up.
+define configure
+	@if [ ! -f $(1)/.configured ] || [ ! -f $(1)/$(GENERATOR_FILE) ]; then \
+	  rm -f $(1)/.configured; \
+	  cmake -S . -B $(1) -G "$(GENERATOR)" $(2) || { \
+	    echo "Configuring $(1) again from scratch"; \
+	    rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles; \
+	    cmake -S . -B $(1) -G "$(GENERATOR)" $(2) || { rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles; exit 1; }; \
+	  }; \
+	  touch $(1)/.configured; \
+	fi
+endef
 
-build: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD)
+.PHONY: all build run test install deb release clean
+
+all: build
+
+build:
+	$(call check_needs,$(BUILD_NEEDS))
+	$(call configure,$(BUILD),$(CMAKE_FLAGS))
+	cmake --build $(BUILD) --target zabo
 
 run: build
 	./$(BUILD)/zabo
 
-test: build
+# Configured again each time, so tests whose tools were installed since are built too.
+test:
+	$(call check_needs,$(TEST_NEEDS))
+	$(call configure,$(BUILD),$(CMAKE_FLAGS))
+	cmake -S . -B $(BUILD) >/dev/null
+	cmake --build $(BUILD)
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A tree of its own: built without the tests, with Debian's hardening flags, for /usr.
+deb:
+	$(call check_needs,$(DEB_NEEDS))
+	$(call configure,$(DEB_BUILD),-DCMAKE_BUILD_TYPE=Release -DZABO_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)")
+	cmake --build $(DEB_BUILD) --target zabo
+	cd $(DEB_BUILD) && cpack -G DEB
+	@ls $(DEB_BUILD)/zabo_*.deb
+
 release:
-	cmake -S . -B build-release -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DZABO_TESTS=OFF
+	$(call check_needs,$(BUILD_NEEDS))
+	$(call configure,build-release,-DCMAKE_BUILD_TYPE=Release -DZABO_TESTS=OFF)
 	cmake --build build-release
 
 clean:
-	rm -rf $(BUILD) build-release
+	rm -rf $(BUILD) build-release $(DEB_BUILD)

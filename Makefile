@@ -14,9 +14,11 @@ GENERATOR_FILE := $(if $(NINJA),build.ninja,Makefile)
 # Prerequisites as what:package, where what is a command or an absolute path.
 COMPILER := $(if $(findstring clang++,$(CMAKE_FLAGS)),clang++:clang,g++:g++)
 BUILD_NEEDS := cmake:cmake $(COMPILER) gzip:gzip
-TEST_NEEDS := $(BUILD_NEEDS) python3:python3 /usr/include/gtest/gtest.h:libgtest-dev \
-  groff:groff-base
-DEB_NEEDS := $(BUILD_NEEDS) dpkg-shlibdeps:dpkg-dev file:file
+# The line editor is optional for a build, but the tests and the package are made with it.
+EDITOR_NEEDS := pkg-config:pkg-config /usr/include/histedit.h:libedit-dev
+TEST_NEEDS := $(BUILD_NEEDS) $(EDITOR_NEEDS) python3:python3 \
+  /usr/include/gtest/gtest.h:libgtest-dev groff:groff-base
+DEB_NEEDS := $(BUILD_NEEDS) $(EDITOR_NEEDS) dpkg-shlibdeps:dpkg-dev file:file
 # Stops with one apt-get line naming the packages of everything missing.
 define check_needs
 	@missing=""; \
@@ -73,7 +75,8 @@ test:
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# A tree of its own: built without the tests, with Debian's hardening flags, for /usr.
+# A tree of its own: built without the tests, with all of Debian's hardening flags, for /usr.
+deb: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 deb:
 	$(call check_needs,$(DEB_NEEDS))
 	$(call configure,$(DEB_BUILD),-DCMAKE_BUILD_TYPE=Release -DZABO_TESTS=OFF \

@@ -2,6 +2,7 @@
 follow them, and the errors of a wrong command line."""
 
 import os
+import re
 import signal
 import stat
 import subprocess
@@ -42,7 +43,9 @@ class CommandLine(SessionCase):
             with self.subTest(what):
                 self.write("prog.zb", script)
                 done = self.zabo(["prog.zb", *args], stdin)
-                self.assertEqual(done.stdout, stdout)
+                # A billion instructions may take more than 12 s on a slow or instrumented
+                # build; the run-time report then rightly follows the guard's message.
+                self.assertEqual(re.sub(rb"-- Temps : \d+ sec\.\n", b"", done.stdout), stdout)
                 self.assertEqual(done.returncode, 0)
                 self.assertEqual(done.stderr, b"")
 

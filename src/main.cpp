@@ -16,6 +16,7 @@
 #include "frontend/script.h"
 #include "io/colour.h"
 #include "io/context.h"
+#include "io/input.h"
 #include "io/interrupt.h"
 #include "library/text_files.h"
 #include "machine/machine.h"
@@ -236,7 +237,9 @@ int main(int argc, char** argv) {
   }
   const bool scripted = cl.file != nullptr || !cl.lines.empty();
   if (scripted) {
+    zabo::set_interrupt_ends_reads(true);
     int status = run_scripts(ctx, cl, file_text);
+    zabo::set_interrupt_ends_reads(false);
     if (status >= 0 || !cl.interactive) g_console.exit_program(status >= 0 ? status : 0);
   }
   int status = zabo::main_loop(ctx, zabo::kEndlessLoopLimit, !cl.quiet);

@@ -130,6 +130,19 @@ class CommandLine(SessionCase):
         self.assertNotIn(b"8 \n", out)
         self.assertEqual(err, b"")
 
+    def test_ctrl_c_while_a_script_waits_for_an_answer_ends_it(self):
+        self.write("prog.zb", b"I !\n8 !\n")
+        proc = subprocess.Popen([ZABO, "prog.zb"], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.dir)
+        self.addCleanup(proc.stdin.close)
+        self.assertEqual(proc.stdout.read(3), b"I: ")
+        # Standard input stays open: only the interrupt can end the wait.
+        proc.send_signal(signal.SIGINT)
+        self.assertEqual(proc.wait(timeout=60), 130)
+        out = proc.stdout.read()
+        self.assertTrue(out.startswith(b"Arret de la machine ...\n"), out)
+        self.assertNotIn(b"8 \n", out)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -8,6 +8,7 @@
 #include "fuzz_world.h"
 #include "library/commands.h"
 #include "machine/stepper.h"
+#include "platform/utf8_text.h"
 
 using namespace zabo;
 using namespace zabo::fuzzing;
@@ -44,6 +45,16 @@ bool table_saves_faithfully(const PhraseTable& t) {
   return parens == 0;
 }
 
+bool saved_text_reads_as_utf8(const char* name) {
+  std::FILE* file = std::fopen(name, "rb");
+  if (!file) return false;
+  std::string text;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
+  std::fclose(file);
+  return text_is_utf8(text.data(), text.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -63,6 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   load_and_run(first, "lib\n");
   if (!table_saves_faithfully(*first_table)) return 0;
   library_save(first.ctx, "back.txt");
+  // A saved library whose Windows-1252 bytes all happen to make UTF-8 with a multi-byte
+  // character (such as the three of a UTF-8 byte order mark) is read back as UTF-8.
+  if (saved_text_reads_as_utf8("back.txt")) return 0;
 
   World& second = fresh_world(*second_world);
   Machine* second_machine = &second.m;

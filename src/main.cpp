@@ -205,6 +205,18 @@ int run_scripts(zabo::Context& ctx, const CommandLine& cl, zabo::LoadedText& fil
   return -1;
 }
 
+std::string_view phrase_name_at(const void* source, int index) {
+  const auto& table = *static_cast<const zabo::PhraseTable*>(source);
+  if (index < 0 || index >= table.phrase_count) return {};
+  return table.phrases[index].name;
+}
+
+// At a terminal the lines are edited, and Tab completes the names in the phrase table.
+void start_line_editor() {
+  g_console.set_completion_names(phrase_name_at, &g_phrases);
+  g_console.start_line_editor();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,6 +254,7 @@ int main(int argc, char** argv) {
     zabo::set_interrupt_ends_reads(false);
     if (status >= 0 || !cl.interactive) g_console.exit_program(status >= 0 ? status : 0);
   }
+  start_line_editor();
   int status = zabo::main_loop(ctx, zabo::kEndlessLoopLimit, !cl.quiet);
   g_console.exit_program(status);
   return status;

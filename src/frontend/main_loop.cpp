@@ -34,7 +34,7 @@ int main_loop(Context& ctx, int64_t guard_limit, bool show_banner) {
 
     char* line = m.program_buffer.data();
     line[0] = 0;
-    int read = console_read_line(ctx, line, kLineLimit);
+    int read = console_read_line(ctx, line, kLineLimit, LineKind::kCommand);
     int64_t line_start_time = ctx.platform.wall_seconds();
     if (read == kEndOfInput || read <= 0) return 0;
 

@@ -15,9 +15,9 @@ void set_interrupt_ends_reads(bool on) {
   g_interrupt_ends_reads = on;
 }
 
-int console_read_line(Context& ctx, char* buffer, int limit) {
+int console_read_line(Context& ctx, char* buffer, int limit, LineKind kind) {
   for (;;) {
-    int n = ctx.platform.read_line(buffer, limit);
+    int n = ctx.platform.read_edited_line(buffer, limit, kind);
     if (n != kInterrupted) return n;
     report_interrupts(ctx);
     if (g_interrupt_ends_reads) return kEndOfInput;

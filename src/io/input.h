@@ -2,12 +2,14 @@
 #pragma once
 
 #include "io/context.h"
+#include "platform/platform.h"
 
 namespace zabo {
 
 // Reads a line through the platform, reporting any interrupt that arrives while it waits and
-// going on waiting. Returns the bytes stored or kEndOfInput.
-int console_read_line(Context& ctx, char* buffer, int limit);
+// going on waiting. Returns the bytes stored or kEndOfInput. The kind tells a terminal's line
+// editor what the line is for (history, completion).
+int console_read_line(Context& ctx, char* buffer, int limit, LineKind kind = LineKind::kPlain);
 // One key, with the same handling of interrupts; kEndOfInput at the end of input.
 int console_read_key(Context& ctx);
 // With on set, an interrupt during a read ends it as the end of input would, after its message:

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "io/bounded_copy.h"
 #include "io/colour.h"
 #include "io/input.h"
+#include "io/interrupt.h"
 #include "io/print.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
@@ -121,27 +123,74 @@ int read_piece(std::FILE* file, char* piece) {
   return n;
 }
 
-// Pauses before every 60th line; false when the user asks to stop (Esc, or no more input).
-bool page_pause(Context& ctx) {
+enum class PageKey { kNextPage, kOneLine, kStop };
+
+// The pause line, then one key. Through a pipe, Esc or the end of input stops and any other key
+// goes on. In a window the pause line goes away again once the key is read, Enter shows one
+// more line, q stops as Esc does, and Ctrl-C stops with the interrupt's message.
+PageKey page_pause(Context& ctx, bool window) {
   const int32_t before = ctx.colours.current_colour;
   set_colour(ctx, kPagerColour);
   print(ctx, std::string(kPageIndent, ' '));
-  print(ctx, "./. (esc:stop)\n");
+  print(ctx, window ? "./. (esc:stop)" : "./. (esc:stop)\n");
   set_colour(ctx, before);
-  int key = console_read_key(ctx);
-  return key != kEscapeKey && key != kEndOfInput;
+  if (!window) {
+    int key = console_read_key(ctx);
+    return key == kEscapeKey || key == kEndOfInput ? PageKey::kStop : PageKey::kNextPage;
+  }
+  int key = ctx.platform.read_key();
+  ctx.platform.erase_line();
+  if (key == kInterrupted) {
+    report_interrupts(ctx);
+    return PageKey::kStop;
+  }
+  if (key == kEscapeKey || key == kEndOfInput || key == 'q' || key == 'Q') return PageKey::kStop;
+  if (key == '\n' || key == '\r') return PageKey::kOneLine;
+  return PageKey::kNextPage;
+}
+
+// The rows a line takes in a window of that many columns, as print_coloured shows it.
+int rows_taken(std::string_view piece, int columns) {
+  const bool quoted = piece.find('\'') != std::string_view::npos;
+  int width = 0;
+  for (char c : piece) {
+    if (c == '\n' || c == '\r' || (quoted && c == '\'')) continue;
+    ++width;
+  }
+  return width <= columns ? 1 : (width + columns - 1) / columns;
 }
 
 void show_file(Context& ctx, std::FILE* file) {
   char piece[kShowPieceMax + 1];
+  // No key typed while the text is shown is echoed into it, not even one sent the moment the
+  // pause line appears.
+  ctx.platform.single_keys(true);
+  int rows = 0, columns = 0;
+  const bool window = ctx.platform.window_size(rows, columns);
+  // In a window a page fills it but for the pause line; the first one leaves the command's line
+  // on the screen as well.
+  int room = rows - 2;
   int n = read_piece(file, piece);
   for (int line = 1; n > 0; n = read_piece(file, piece)) {
-    if (line % kPageLines == 0 && !page_pause(ctx)) break;
+    if (window) {
+      int need = rows_taken(std::string_view(piece, n), columns);
+      if (need > room && room < rows - 1) {
+        PageKey key = page_pause(ctx, true);
+        if (key == PageKey::kStop) break;
+        // The window may have been resized meanwhile.
+        ctx.platform.window_size(rows, columns);
+        room = key == PageKey::kOneLine ? need : std::max(rows - 1, need);
+      }
+      room -= need;
+    } else if (line % kPageLines == 0 && page_pause(ctx, false) == PageKey::kStop) {
+      break;
+    }
     ++line;
     ansi_to_oem(piece, n);
     print_coloured(ctx, std::string_view(piece, strnlen(piece, n)), kHelpQuoteColour);
   }
   print(ctx, "\n");
+  ctx.platform.single_keys(false);
   std::fclose(file);
 }
 
@@ -186,7 +235,9 @@ void prompt_file_name(Context& ctx, const char* label, const char* default_name,
     } else {
       print_format(ctx, "%s : ", label);
     }
-    if (console_read_line(ctx, out, kFileNameAnswerLimit) == kEndOfInput) out[0] = 0;
+    if (console_read_line(ctx, out, kFileNameAnswerLimit, LineKind::kFileName) == kEndOfInput) {
+      out[0] = 0;
+    }
     if (char* line_end = std::strchr(out, '\n')) *line_end = 0;
     if (out[0] == 0) {
       if (!has_default) return;

@@ -8,11 +8,7 @@
 
 namespace zabo {
 
-namespace {
-
-// Reads more of standard input behind what is held. Returns the bytes added, 0 at the end of
-// input (a read error counts as the end), or kInterrupted.
-int fill(InputState& in) {
+int input_fill(InputState& in, bool woken) {
   if (in.ended) return 0;
   if (in.end == in.bytes.size() && in.start > 0) {
     std::memmove(in.bytes.data(), in.bytes.data() + in.start, in.end - in.start);
@@ -22,7 +18,18 @@ int fill(InputState& in) {
   // A line of machine bytes needs at most four input bytes each, far less than the buffer, so
   // there is always room here.
   if (in.end == in.bytes.size()) return 0;
-  if (wait_for_input() == kInterrupted) return kInterrupted;
+  for (;;) {
+    int waited = wait_for_input();
+    if (waited == kInterrupted) return kInterrupted;
+    if (waited == kWoken) {
+      if (woken) return kWoken;
+      // A plain read has nothing to draw again: what woke it is of no further use.
+      take_continued();
+      take_resized();
+      continue;
+    }
+    break;
+  }
   for (;;) {
     ssize_t n = ::read(STDIN_FILENO, in.bytes.data() + in.end, in.bytes.size() - in.end);
     if (n > 0) {
@@ -34,8 +41,6 @@ int fill(InputState& in) {
     return 0;
   }
 }
-
-}  // namespace
 
 int input_peek_byte(InputState& in, std::size_t& pos, unsigned char& byte) {
   for (;;) {
@@ -50,7 +55,7 @@ int input_peek_byte(InputState& in, std::size_t& pos, unsigned char& byte) {
       return kEndOfInput;
     }
     // Either nothing is held or a sequence waits for its last bytes.
-    int added = fill(in);
+    int added = input_fill(in, false);
     if (added == kInterrupted) return kInterrupted;
     if (added == 0 && !in.ended) return kEndOfInput;  // no room left: nothing more can come
   }

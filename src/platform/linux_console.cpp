@@ -2,16 +2,22 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+
+#include "platform/line_editor.h"
+#include "platform/utf8.h"
 
 namespace zabo {
 
 namespace {
 
-constexpr std::string_view kResetColours = "\x1b[0m";
-// xterm keeps a stack of titles: the user's own comes back when the program ends.
 constexpr std::string_view kPushTitle = "\x1b[22;0t";
-constexpr std::string_view kPopTitle = "\x1b[23;0t";
+// Bytes of a prompt that the editor draws but that take no room on the screen lie between two
+// of these.
+constexpr char kPromptEscape = '\1';
+// Beyond this, what stands on the cursor's row is no prompt to draw again.
+constexpr std::size_t kPromptMax = 512;
 
 }  // namespace
 
@@ -22,53 +28,207 @@ void LinuxConsole::start() {
   in.ended = false;
   stdin_terminal = fd_is_terminal(STDIN_FILENO);
   stdout_terminal = fd_is_terminal(STDOUT_FILENO);
+  escapes = stdout_terminal && escapes_wanted();
   out.write_through = stdout_terminal;
-  colour_enabled = stdout_terminal && colour_wanted();
-  colour_written = false;
-  title_pushed = false;
+  colour_enabled = escapes && colour_wanted();
+  editing = false;
+  input_ended = false;
+  resume_prompt = false;
+  row.clear();
+  row_width = 0;
+  row_drawable = true;
+  pending.clear();
+  pending_taken = 0;
+  if (stdin_terminal) terminal_record_start();
+  if (stdin_terminal || stdout_terminal) install_terminal_handlers();
+}
+
+bool LinuxConsole::start_line_editor() {
+  if (!stdin_terminal || !escapes) return false;
+  editing = line_editor_start(in);
+  // Between two lines the terminal stays in single keys without echo, so a key typed while a
+  // line runs or the moment a prompt shows is never echoed by the terminal: the editor shows it.
+  if (editing) terminal_keys_on();
+  return editing;
+}
+
+void LinuxConsole::set_completion_names(NameSource source, const void* data) {
+  line_editor_set_names(source, data);
+}
+
+void LinuxConsole::note_row(std::string_view bytes, bool machine_text) {
+  if (!editing) return;
+  std::size_t line_end = bytes.rfind('\n');
+  if (line_end != std::string_view::npos) {
+    row.clear();
+    row_width = 0;
+    row_drawable = true;
+    bytes.remove_prefix(line_end + 1);
+  }
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) row_drawable = false;
+    if (!machine_text || b < 0x80) {
+      row.push_back(c);
+    } else {
+      char encoded[kUtf8Max];
+      row.append(encoded, static_cast<std::size_t>(cp850_to_utf8(b, encoded)));
+    }
+    if (!machine_text && (b & 0xC0) == 0x80) continue;  // a UTF-8 continuation takes no room
+    ++row_width;
+  }
+  if (row.size() > kPromptMax) row_drawable = false;
 }
 
 void LinuxConsole::write(std::string_view bytes) {
   output_machine_text(out, bytes);
+  note_row(bytes, true);
   if (out.write_through) output_flush(out);
 }
 
 void LinuxConsole::write_unconverted(std::string_view bytes) {
   output_raw(out, bytes);
+  note_row(bytes, false);
   if (out.write_through) output_flush(out);
 }
 
 void LinuxConsole::apply_attribute(int32_t attribute) {
   if (!colour_enabled) return;
   char sequence[16];
-  output_raw(out, std::string_view(sequence, sgr_for_attribute(attribute, sequence)));
-  colour_written = true;
+  int length = sgr_for_attribute(attribute, sequence);
+  output_raw(out, std::string_view(sequence, length));
+  terminal_note_colour(sequence, length);
+  if (editing) {
+    row.push_back(kPromptEscape);
+    row.append(sequence, static_cast<std::size_t>(length));
+    row.push_back(kPromptEscape);
+  }
   if (out.write_through) output_flush(out);
 }
 
 void LinuxConsole::set_title(std::string_view title) {
-  if (!stdout_terminal) return;
-  if (!title_pushed) output_raw(out, kPushTitle);
-  title_pushed = true;
-  output_raw(out, "\x1b]0;");
-  output_machine_text(out, title);
-  output_raw(out, "\x07");
+  if (!escapes) return;
+  std::string sequence = "\x1b]0;";
+  for (char c : title) {
+    char encoded[kUtf8Max];
+    sequence.append(
+        encoded, static_cast<std::size_t>(cp850_to_utf8(static_cast<unsigned char>(c), encoded)));
+  }
+  sequence += '\x07';
+  if (!terminal_title_pushed()) output_raw(out, kPushTitle);
+  terminal_note_title(sequence);
+  output_raw(out, sequence);
   output_flush(out);
 }
 
 int LinuxConsole::read_line(char* buffer, int limit) {
+  if (editing) return read_edited_line(buffer, limit, LineKind::kPlain);
   // Whatever the program said must be seen before it waits for an answer.
   output_flush(out);
   return input_read_line(in, buffer, limit);
 }
 
+int LinuxConsole::take_pending(char* buffer, int limit) {
+  int n = 0;
+  while (n < limit - 1 && pending_taken < pending.size()) {
+    char c = pending[pending_taken++];
+    buffer[n++] = c;
+    if (c == '\n') break;
+  }
+  buffer[n] = 0;
+  return n;
+}
+
+int LinuxConsole::read_edited_line(char* buffer, int limit, LineKind kind) {
+  if (!editing) return read_line(buffer, limit);
+  output_flush(out);
+  // A long line goes to the machine in the pieces a plain read would give it.
+  if (pending_taken < pending.size()) return take_pending(buffer, limit);
+  if (input_ended) {
+    write("\n");
+    return kEndOfInput;
+  }
+  // The prompt is on the screen already; the editor draws it again over itself, so that it
+  // can draw the whole line again whenever it has to.
+  if (resume_prompt) {
+    if (row_width > 0) write("\n");
+  } else {
+    prompt = row_drawable && row_fits() ? row : std::string();
+    if (!prompt.empty()) {
+      output_raw(out, "\r");
+    } else if (row_width > 0) {
+      write("\n");
+    }
+    output_flush(out);
+  }
+  resume_prompt = false;
+  std::string line;
+  int result = line_editor_read(prompt, kind, line);
+  // The editor gives the terminal its line mode back when it is done; single keys again.
+  terminal_keys_on();
+  row.clear();
+  row_width = 0;
+  row_drawable = true;
+  if (result == kInterrupted) {
+    // The typed text is dropped; after the interrupt's message the same prompt comes again.
+    write("\n");
+    resume_prompt = true;
+    return kInterrupted;
+  }
+  if (result == kEndOfInput) {
+    // The shell's prompt, or what the program says next, starts on a line of its own.
+    input_ended = true;
+    write("\n");
+    return kEndOfInput;
+  }
+  pending.clear();
+  pending_taken = 0;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    unsigned char byte;
+    i += static_cast<std::size_t>(utf8_to_cp850(
+        reinterpret_cast<const unsigned char*>(line.data()) + i, line.size() - i, true, byte));
+    pending.push_back(static_cast<char>(byte));
+  }
+  return take_pending(buffer, limit);
+}
+
+bool LinuxConsole::row_fits() {
+  int rows = 0, columns = 0;
+  if (!terminal_window_size(rows, columns)) return row_width < 40;
+  return row_width + 1 < static_cast<std::size_t>(columns);
+}
+
 int LinuxConsole::read_key() {
   output_flush(out);
   // Typed-ahead bytes are already here; only an empty buffer needs the terminal in key mode.
-  bool raw = stdin_terminal && in.start == in.end && terminal_raw_begin();
+  bool raw = stdin_terminal && !terminal_keys_active() && in.start == in.end && terminal_keys_on();
   int key = input_read_key(in, stdin_terminal);
-  if (raw) terminal_raw_end();
+  if (raw) terminal_keys_off();
   return key;
+}
+
+void LinuxConsole::single_keys(bool on) {
+  if (!stdin_terminal || editing) return;
+  if (on) {
+    terminal_keys_on();
+  } else {
+    terminal_keys_off();
+  }
+}
+
+bool LinuxConsole::window_size(int& rows, int& columns) {
+  if (!escapes) return false;
+  return terminal_window_size(rows, columns);
+}
+
+void LinuxConsole::erase_line() {
+  if (!escapes) return;
+  output_raw(out, "\r\x1b[K");
+  row.clear();
+  row_width = 0;
+  row_drawable = true;
+  if (out.write_through) output_flush(out);
 }
 
 uint32_t LinuxConsole::tick_count() {
@@ -88,10 +248,10 @@ std::string LinuxConsole::data_directory() {
 }
 
 void LinuxConsole::exit_program(int status) {
-  terminal_raw_end();
+  if (editing) line_editor_stop();
+  terminal_keys_off();
   // The shell gets its own colours and title back.
-  if (colour_written) output_raw(out, kResetColours);
-  if (title_pushed) output_raw(out, kPopTitle);
+  output_raw(out, terminal_restore_bytes());
   output_flush(out);
   std::exit(status);
 }

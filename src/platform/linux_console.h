@@ -2,6 +2,8 @@
 // and clocks, behind the Platform seam.
 #pragma once
 
+#include <termios.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +36,14 @@ void output_raw(OutputState& out, std::string_view bytes);
 void output_machine_text(OutputState& out, std::string_view bytes);
 void output_flush(OutputState& out);
 
+// A wait for input that a signal other than an interrupt ended (the program was continued, the
+// window was resized): the waiter looks at what changed and waits again.
+inline constexpr int kWoken = -3;
+
+// console_input.cpp: reads more of standard input behind what is held. Returns the bytes added,
+// 0 at the end of input, kInterrupted, or kWoken when woken is true and a signal other than an
+// interrupt came (otherwise it goes on waiting).
+int input_fill(InputState& in, bool woken);
 // console_input.cpp: the next machine byte of standard input, pos bytes past what was taken.
 // Returns 1 with the byte, kEndOfInput or kInterrupted; pos moves past the bytes it stood for.
 int input_peek_byte(InputState& in, std::size_t& pos, unsigned char& byte);
@@ -42,14 +52,37 @@ int input_read_line(InputState& in, char* buffer, int limit);
 // One key from what the terminal sends; an escape sequence that came in one piece is one key.
 int input_read_key(InputState& in, bool terminal);
 
-// terminal.cpp: the escape sequences and the unechoed key mode.
+// terminal.cpp: the escape sequences, the single-key mode and what the signal handlers give
+// back to the terminal and take again.
 bool fd_is_terminal(int fd);
 bool colour_wanted();
+// False for TERM=dumb or no TERM at all: such a terminal gets no escape sequence.
+bool escapes_wanted();
 // Writes the SGR sequence for a console attribute into out; returns its length.
 int sgr_for_attribute(int32_t attribute, char* out);
-// Turns off line editing and echo on standard input; false when it is not a terminal.
-bool terminal_raw_begin();
-void terminal_raw_end();
+// Keeps the mode standard input has at the start, to give it back at every way out.
+void terminal_record_start();
+// Single keys without echo on standard input; false when it is not a terminal.
+bool terminal_keys_on();
+void terminal_keys_off();
+bool terminal_keys_active();
+// What is on the terminal now, for the handlers: the colour sequence and the title sequence.
+void terminal_note_colour(const char* sequence, int length);
+void terminal_note_title(std::string_view sequence);
+bool terminal_colour_written();
+bool terminal_title_pushed();
+// The bytes that give the terminal its own colours and title back.
+std::string_view terminal_restore_bytes();
+struct TerminalSnapshot {
+  termios mode;
+  bool have_mode;
+};
+// Async-signal-safe: the mode found at the start, colours and title back; the snapshot keeps
+// the program's mode so that resume can take it again with the colour and the title.
+void terminal_restore_async();
+void terminal_suspend_async(TerminalSnapshot& snapshot);
+void terminal_resume_async(const TerminalSnapshot& snapshot);
+bool terminal_window_size(int& rows, int& columns);
 
 // signals.cpp
 // What a delivered SIGINT or SIGQUIT calls, with kSigInt or kSigBreak; it runs inside the signal
@@ -57,9 +90,14 @@ void terminal_raw_end();
 using InterruptCallback = void (*)(int signal_number);
 void set_interrupt_callback(InterruptCallback callback);
 bool install_signal_handler(int signal_number);
+// Ctrl-Z, SIGTERM, SIGHUP and window changes, for a program on a terminal.
+void install_terminal_handlers();
 // Waits until standard input has something to read or a signal arrives, without the race
-// between a signal and the start of the wait. Returns 1, or kInterrupted.
+// between a signal and the start of the wait. Returns 1, kInterrupted or kWoken.
 int wait_for_input();
+// Whether the program was continued after a stop, or the window resized, since last asked.
+bool take_continued();
+bool take_resized();
 
 // clock.cpp
 uint32_t monotonic_ms();
@@ -72,12 +110,20 @@ class LinuxConsole : public Platform {
  public:
   // Looks at what standard input and output are and at the user's colour wishes.
   void start();
+  // The line editor, on a terminal that takes escape sequences; false when lines are read
+  // plain (no terminal, TERM=dumb, a build without the editor).
+  bool start_line_editor();
+  void set_completion_names(NameSource source, const void* data);
 
   void write(std::string_view bytes) override;
   void apply_attribute(int32_t attribute) override;
   void set_title(std::string_view title) override;
   int read_line(char* buffer, int limit) override;
+  int read_edited_line(char* buffer, int limit, LineKind kind) override;
   int read_key() override;
+  bool window_size(int& rows, int& columns) override;
+  void single_keys(bool on) override;
+  void erase_line() override;
   uint32_t tick_count() override;
   int64_t wall_seconds() override;
   bool install_interrupt_handler(int signal_number) override;
@@ -91,9 +137,24 @@ class LinuxConsole : public Platform {
   InputState in;
   bool stdin_terminal;
   bool stdout_terminal;
+  bool escapes;  // a terminal that takes escape sequences (not TERM=dumb)
   bool colour_enabled;
-  bool colour_written;
-  bool title_pushed;
+  bool editing;  // lines come from the line editor
+
+ private:
+  // Keeps what stands on the cursor's row, as the terminal got it: the prompt to draw again.
+  void note_row(std::string_view bytes, bool machine_text);
+  bool row_fits();
+  int take_pending(char* buffer, int limit);
+
+  std::string row;
+  std::size_t row_width;
+  bool row_drawable;  // holds nothing that moves the cursor but the text itself
+  std::string prompt;
+  bool resume_prompt;  // an interrupt came while the line was edited: the same prompt again
+  bool input_ended;
+  std::string pending;  // the edited line in machine bytes, handed out in pieces
+  std::size_t pending_taken;
 };
 
 }  // namespace zabo

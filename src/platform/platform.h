@@ -17,6 +17,17 @@ inline constexpr int kInterrupted = -2;
 // The key code read_key gives for Esc, alone or as the start of a longer key's sequence.
 inline constexpr int kEscapeKey = 27;
 
+// What a line read is for: a terminal's line editor keeps history and completes by it.
+enum class LineKind {
+  kPlain,     // an answer with no history and no completion (a number for I)
+  kCommand,   // a line typed at the prompt: kept in the history, phrase names complete
+  kFileName,  // a file-name question: file names complete
+};
+
+// The names the line editor completes at the prompt: the one at index, or an empty view once
+// index is past the last. Given by the program's main, so the platform knows no phrase table.
+using NameSource = std::string_view (*)(const void* source, int index);
+
 inline constexpr int kSigInt = 2;
 // Stands for the console break signal; on Linux it is Ctrl-\ (SIGQUIT).
 inline constexpr int kSigBreak = 21;
@@ -36,6 +47,24 @@ class Platform {
   virtual int read_line(char* buffer, int limit) = 0;
   // One key, unechoed; kEndOfInput or kInterrupted otherwise.
   virtual int read_key() = 0;
+  // The same read as read_line, told what the line is for; a terminal edits the line there.
+  virtual int read_edited_line(char* buffer, int limit, LineKind kind) {
+    (void)kind;
+    return read_line(buffer, limit);
+  }
+
+  // The rows and columns of the window the output goes to; false when it is no window to page
+  // by (a pipe, a file, a terminal that takes no escape sequences).
+  virtual bool window_size(int& rows, int& columns) {
+    (void)rows;
+    (void)columns;
+    return false;
+  }
+  // From on to off, keys are read one at a time and nothing typed is echoed, so that a key
+  // sent before read_key waits is not shown either (a pager's whole run).
+  virtual void single_keys(bool on) { (void)on; }
+  // Takes the cursor back to the start of its row and clears the row (a window only).
+  virtual void erase_line() {}
 
   // Milliseconds of a monotonic clock, wrapping at 2^32.
   virtual uint32_t tick_count() = 0;

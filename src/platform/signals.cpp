@@ -13,6 +13,9 @@ namespace {
 // Set by the handler, cleared by the wait for input: a signal that came just before the wait
 // must not leave the wait blind to it.
 volatile sig_atomic_t g_signal_seen = 0;
+// Set by the job-control and window handlers, taken by whoever waits for input next.
+volatile sig_atomic_t g_continued = 0;
+volatile sig_atomic_t g_resized = 0;
 // Set once by the program's main before any handler is armed; the platform knows nothing of
 // what an interrupt means to the layers above it.
 InterruptCallback g_interrupt_callback = nullptr;
@@ -22,6 +25,52 @@ void handle_signal(int signal) {
   g_signal_seen = 1;
   if (g_interrupt_callback) g_interrupt_callback(signal == SIGQUIT ? kSigBreak : kSigInt);
   errno = saved_errno;
+}
+
+void set_handler(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a wait for the user must return so that the program can act at once.
+  action.sa_flags = 0;
+  sigaction(signal, &action, nullptr);
+}
+
+// Ends the program by the signal that asked for it, with the terminal as the user had it:
+// the shell then sees the status it expects from a program killed that way.
+void handle_termination(int signal) {
+  terminal_restore_async();
+  set_handler(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
+
+// Ctrl-Z: the shell gets its terminal back before the program stops, and the program's mode,
+// colours and title come back when it is continued.
+void handle_stop(int) {
+  int saved_errno = errno;
+  TerminalSnapshot snapshot;
+  terminal_suspend_async(snapshot);
+  set_handler(SIGTSTP, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(SIGTSTP);
+  // Stopped here until the shell continues the program.
+  sigprocmask(SIG_BLOCK, &only, nullptr);
+  set_handler(SIGTSTP, handle_stop);
+  terminal_resume_async(snapshot);
+  g_continued = 1;
+  errno = saved_errno;
+}
+
+void handle_resize(int) {
+  g_resized = 1;
 }
 
 }  // namespace
@@ -47,23 +96,44 @@ bool install_signal_handler(int signal_number) {
   return sigaction(signal, &action, nullptr) == 0;
 }
 
+void install_terminal_handlers() {
+  set_handler(SIGTSTP, handle_stop);
+  set_handler(SIGTERM, handle_termination);
+  set_handler(SIGHUP, handle_termination);
+  set_handler(SIGWINCH, handle_resize);
+}
+
 int wait_for_input() {
-  sigset_t interrupts, unblocked;
-  sigemptyset(&interrupts);
-  sigaddset(&interrupts, SIGINT);
-  sigaddset(&interrupts, SIGQUIT);
-  sigprocmask(SIG_BLOCK, &interrupts, &unblocked);
+  sigset_t watched, unblocked;
+  sigemptyset(&watched);
+  for (int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGWINCH}) sigaddset(&watched, signal);
+  sigprocmask(SIG_BLOCK, &watched, &unblocked);
   int result = 1;
-  if (g_signal_seen) {
-    result = kInterrupted;
-  } else {
+  if (!g_signal_seen && !g_continued && !g_resized) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
     // ppoll lets the signals in only while it waits, so none can slip in before the wait.
-    if (ppoll(&input, 1, nullptr, &unblocked) < 0 && errno == EINTR) result = kInterrupted;
+    if (ppoll(&input, 1, nullptr, &unblocked) < 0 && errno == EINTR) result = kWoken;
+  }
+  if (g_signal_seen) {
+    result = kInterrupted;
+  } else if (g_continued || g_resized) {
+    result = kWoken;
   }
   g_signal_seen = 0;
   sigprocmask(SIG_SETMASK, &unblocked, nullptr);
   return result;
+}
+
+bool take_continued() {
+  bool continued = g_continued;
+  g_continued = 0;
+  return continued;
+}
+
+bool take_resized() {
+  bool resized = g_resized;
+  g_resized = 0;
+  return resized;
 }
 
 }  // namespace zabo

@@ -50,9 +50,11 @@ int cp850_to_utf8(unsigned char byte, char* out) {
   return utf8_encode(cp850_to_unicode(byte), out);
 }
 
-int utf8_to_cp850(const unsigned char* p, std::size_t available, bool ended, unsigned char& byte) {
+int utf8_decode(const unsigned char* p, std::size_t available, bool ended, char32_t& code_point,
+                bool& valid) {
   unsigned char lead = p[0];
-  byte = lead;
+  code_point = lead;
+  valid = false;
   int length = 0;
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
@@ -62,9 +64,12 @@ int utf8_to_cp850(const unsigned char* p, std::size_t available, bool ended, uns
     length = 4;
   }
   // ASCII, and every byte that cannot start a sequence, stands for itself.
-  if (length == 0) return 1;
+  if (length == 0) {
+    valid = lead < 0x80;
+    return 1;
+  }
 
-  char32_t code_point = lead & (0x7F >> length);
+  char32_t decoded = lead & (0x7F >> length);
   for (int i = 1; i < length; ++i) {
     if (static_cast<std::size_t>(i) >= available) return ended ? 1 : 0;
     unsigned char b = p[i];
@@ -74,11 +79,25 @@ int utf8_to_cp850(const unsigned char* p, std::size_t available, bool ended, uns
       second_byte_bounds(lead, low, high);
       if (b < low || b > high) return 1;
     }
-    code_point = (code_point << 6) | (b & 0x3F);
+    decoded = (decoded << 6) | (b & 0x3F);
+  }
+  code_point = decoded;
+  valid = true;
+  return length;
+}
+
+int utf8_to_cp850(const unsigned char* p, std::size_t available, bool ended, unsigned char& byte) {
+  char32_t code_point;
+  bool valid;
+  int used = utf8_decode(p, available, ended, code_point, valid);
+  if (used == 0) return 0;
+  if (!valid) {
+    byte = p[0];
+    return used;
   }
   int cp850 = unicode_to_cp850(code_point);
   byte = cp850 >= 0 ? static_cast<unsigned char>(cp850) : static_cast<unsigned char>('?');
-  return length;
+  return used;
 }
 
 }  // namespace zabo

@@ -17,6 +17,10 @@ int utf8_encode(char32_t code_point, char* out);
 // its code page 850 byte or '?', a byte that is not valid UTF-8 is kept as it is. Returns 0 when
 // a sequence has begun validly but its remaining bytes have not arrived yet.
 int utf8_to_cp850(const unsigned char* p, std::size_t available, bool ended, unsigned char& byte);
+// The same walk, giving the code point: valid is false for a byte that is not valid UTF-8,
+// which is then returned alone as code_point. Returns the bytes used, or 0 as above.
+int utf8_decode(const unsigned char* p, std::size_t available, bool ended, char32_t& code_point,
+                bool& valid);
 
 // The UTF-8 of one byte of code page 850; returns the byte count.
 int cp850_to_utf8(unsigned char byte, char* out);

@@ -104,9 +104,9 @@ class TerminalSession(unittest.TestCase):
         banner = start[title.end():]
         self.assertEqual(banner, GREEN + PRODUCT + b"\r\n\r\n" + YELLOW)
         term.send(b"D\n")
+        term.expect(b"D\r\n")  # the line as the editor shows it
         # The stack display in cyan, then the trace prompt in green.
-        self.assertEqual(term.expect(b":- " + YELLOW),
-                         b"D\r\n" + CYAN + b"S = {} \r\n" + YELLOW + GREEN)
+        self.assertEqual(term.expect(b":- " + YELLOW), CYAN + b"S = {} \r\n" + YELLOW + GREEN)
         term.send(b"Q\n")
         rest = term.finish()
         self.assertEqual(term.status, 0)
@@ -125,8 +125,7 @@ class TerminalSession(unittest.TestCase):
         term = self.start()
         term.expect(b":- ")
         term.send("Pré 3 4 * ! 1054334537205 !.\n§ Pré\n".encode())
-        term.expect(b":- ")
-        self.assertIn("12 §".encode(), term.expect(b":- "))
+        term.expect("12 §\r\n".encode())
 
     def test_no_color_writes_no_colour_but_keeps_the_title(self):
         for value in ("1", "yes"):

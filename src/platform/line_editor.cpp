@@ -1,0 +1,446 @@
+#include "platform/line_editor.h"
+
+#ifdef ZABO_HAVE_LIBEDIT
+
+#include <dirent.h>
+#include <histedit.h>
+#include <langinfo.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string_view>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/history.h"
+#include "platform/utf8.h"
+
+namespace zabo {
+
+namespace {
+
+// Ctrl-C reaches the program as a signal, never as a key; when the signal comes while a line
+// is edited, the editor is handed the key that takes the cursor to the end of the line and
+// then this one, bound to end the line as interrupted.
+constexpr wchar_t kMoveToEnd = 0x05;
+constexpr wchar_t kInterruptKey = 0x03;
+
+struct Editor {
+  EditLine* el;
+  History* history;
+  HistEvent event;
+  InputState* in;
+  HistoryFile file;
+  std::string prompt;
+  LineKind kind;
+  NameSource names;
+  const void* names_data;
+  bool interrupt_key_next;
+  bool interrupted;
+  std::wstring queued;  // the rest of a key sequence that the editor knows
+};
+Editor g_editor{};
+
+// The editing keys are bound whatever the editor's defaults are, so that no key sequence of a
+// usual terminal reaches the machine as bytes.
+constexpr std::array<std::array<const char*, 2>, 42> kBindings{{
+    {"^A", "ed-move-to-beg"},
+    {"^E", "ed-move-to-end"},
+    {"^B", "ed-prev-char"},
+    {"^F", "ed-next-char"},
+    {"^W", "ed-delete-prev-word"},
+    {"^U", "vi-kill-line-prev"},
+    {"^K", "ed-kill-line"},
+    {"^L", "ed-clear-screen"},
+    {"^R", "em-inc-search-prev"},
+    {"^P", "ed-prev-history"},
+    {"^N", "ed-next-history"},
+    {"^I", "zabo-complete"},
+    {"^D", "zabo-end-or-delete"},
+    {"^C", "zabo-interrupted"},
+    {"^?", "em-delete-prev-char"},
+    {"^H", "em-delete-prev-char"},
+    {"\\e[H", "ed-move-to-beg"},
+    {"\\e[F", "ed-move-to-end"},
+    {"\\eOH", "ed-move-to-beg"},
+    {"\\eOF", "ed-move-to-end"},
+    {"\\e[1~", "ed-move-to-beg"},
+    {"\\e[4~", "ed-move-to-end"},
+    {"\\e[7~", "ed-move-to-beg"},
+    {"\\e[8~", "ed-move-to-end"},
+    {"\\e[3~", "ed-delete-next-char"},
+    {"\\e[2~", "ed-unassigned"},
+    {"\\e[5~", "ed-unassigned"},
+    {"\\e[6~", "ed-unassigned"},
+    {"\\e[A", "ed-prev-history"},
+    {"\\e[B", "ed-next-history"},
+    {"\\e[C", "ed-next-char"},
+    {"\\e[D", "ed-prev-char"},
+    {"\\eOA", "ed-prev-history"},
+    {"\\eOB", "ed-next-history"},
+    {"\\eOC", "ed-next-char"},
+    {"\\eOD", "ed-prev-char"},
+    {"\\e[1;5C", "em-next-word"},
+    {"\\e[1;5D", "ed-prev-word"},
+    {"\\e[1;3C", "em-next-word"},
+    {"\\e[1;3D", "ed-prev-word"},
+    {"\\ef", "em-next-word"},
+    {"\\eb", "ed-prev-word"},
+}};
+
+bool bound_sequence(std::string_view sequence) {
+  for (const auto& binding : kBindings) {
+    std::string_view keys = binding[0];
+    if (keys.starts_with("\\e") && sequence.size() == keys.size() - 1 &&
+        sequence.substr(1) == keys.substr(2)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+char* prompt_text(EditLine*) {
+  return g_editor.prompt.data();
+}
+
+// A key such as F5 or Shift-Up sends a sequence the editor has no binding for; it would take
+// its first bytes as a key it cannot use and insert the rest as text. Such a sequence, when it
+// has come whole, is dropped with a beep; the ones bound below go through.
+bool take_unknown_sequence(InputState& in) {
+  const unsigned char* p = in.bytes.data() + in.start;
+  std::size_t held = in.end - in.start;
+  if (held < 3 || p[0] != 0x1B || (p[1] != '[' && p[1] != 'O')) return false;
+  std::size_t end = 2;
+  while (end < held && p[end] >= 0x20 && p[end] <= 0x3F) ++end;
+  if (end == held || p[end] < 0x40 || p[end] > 0x7E) return false;
+  ++end;
+  std::string_view sequence(reinterpret_cast<const char*>(p), end);
+  if (bound_sequence(sequence)) return false;
+  input_take(in, end);
+  std::fputc('\a', stdout);
+  std::fflush(stdout);
+  return true;
+}
+
+// The editor reads through the program's own input buffer, so that a signal while it waits
+// is seen without a race and no typed byte is lost between lines.
+int next_character(EditLine* el, wchar_t* out) {
+  Editor& e = g_editor;
+  if (e.interrupt_key_next) {
+    e.interrupt_key_next = false;
+    *out = kInterruptKey;
+    return 1;
+  }
+  if (!e.queued.empty()) {
+    *out = e.queued.front();
+    e.queued.erase(0, 1);
+    return 1;
+  }
+  InputState& in = *e.in;
+  for (;;) {
+    if (take_unknown_sequence(in)) continue;
+    std::size_t held = in.end - in.start;
+    if (held > 0) {
+      char32_t code_point;
+      bool valid;
+      int used = utf8_decode(in.bytes.data() + in.start, held, in.ended, code_point, valid);
+      if (used > 0) {
+        // A byte that is no UTF-8 is taken as the code page 850 character it stands for in
+        // the machine, which is what the plain reads give the machine too.
+        if (!valid) code_point = cp850_to_unicode(in.bytes[in.start]);
+        input_take(in, static_cast<std::size_t>(used));
+        *out = static_cast<wchar_t>(code_point);
+        return 1;
+      }
+    } else if (in.ended) {
+      return 0;
+    }
+    int added = input_fill(in, true);
+    if (added == kInterrupted) {
+      e.interrupt_key_next = true;
+      *out = kMoveToEnd;
+      return 1;
+    }
+    if (added == kWoken) {
+      if (take_resized()) el_resize(el);
+      if (take_continued()) el_set(el, EL_REFRESH);
+      continue;
+    }
+    if (added == 0 && !in.ended) return 0;  // no room left: nothing more can come
+  }
+}
+
+unsigned char end_interrupted(EditLine*, int) {
+  g_editor.interrupted = true;
+  return CC_NEWLINE;
+}
+
+// Ctrl-D ends the input on an empty line and deletes the character under the cursor otherwise.
+unsigned char end_or_delete(EditLine* el, int) {
+  const LineInfoW* line = el_wline(el);
+  if (line->buffer == line->lastchar) return CC_EOF;
+  if (line->cursor == line->lastchar) return CC_ERROR;
+  el_cursor(el, 1);
+  el_wdeletestr(el, 1);
+  return CC_REFRESH;
+}
+
+std::wstring to_wide(std::string_view machine_bytes) {
+  std::wstring wide;
+  for (char c : machine_bytes) {
+    wide.push_back(static_cast<wchar_t>(cp850_to_unicode(static_cast<unsigned char>(c))));
+  }
+  return wide;
+}
+
+std::string to_utf8(std::wstring_view wide) {
+  std::string text;
+  for (wchar_t c : wide) {
+    char encoded[kUtf8Max];
+    text.append(encoded, static_cast<std::size_t>(utf8_encode(static_cast<char32_t>(c), encoded)));
+  }
+  return text;
+}
+
+std::wstring from_utf8(std::string_view text) {
+  std::wstring wide;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char32_t code_point;
+    bool valid;
+    int used = utf8_decode(reinterpret_cast<const unsigned char*>(text.data()) + i, text.size() - i,
+                           true, code_point, valid);
+    wide.push_back(static_cast<wchar_t>(code_point));
+    i += static_cast<std::size_t>(used);
+  }
+  return wide;
+}
+
+// A character of a phrase name: a letter, or any character the machine has above ASCII.
+bool name_character(wchar_t c) {
+  if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z')) return true;
+  return c >= 0x80 && unicode_to_cp850(static_cast<char32_t>(c)) >= 0;
+}
+
+std::vector<std::wstring> phrase_choices(std::wstring_view start) {
+  std::vector<std::wstring> choices;
+  if (g_editor.names == nullptr) return choices;
+  for (int i = 0;; ++i) {
+    std::string_view name = g_editor.names(g_editor.names_data, i);
+    if (name.empty()) break;
+    std::wstring wide = to_wide(name);
+    if (wide.starts_with(start)) choices.push_back(wide + L" ");
+  }
+  return choices;
+}
+
+// Files whose names start as the answer does, in the folder it names, or else in the current
+// directory and the data directory; folders end with '/' so that completion can go on in them.
+std::vector<std::wstring> file_choices(std::wstring_view answer) {
+  std::string typed = to_utf8(answer);
+  std::size_t slash = typed.rfind('/');
+  std::vector<std::string> folders;
+  std::string folder_part, name_part = typed;
+  if (slash != std::string::npos) {
+    folder_part = typed.substr(0, slash + 1);
+    name_part = typed.substr(slash + 1);
+    folders.push_back(folder_part);
+  } else {
+    folders = {"./", find_data_directory() + "/"};
+  }
+  std::vector<std::wstring> choices;
+  for (const std::string& folder : folders) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) continue;
+    while (dirent* entry = readdir(dir)) {
+      std::string_view name = entry->d_name;
+      if (name == "." || name == ".." || !name.starts_with(name_part)) continue;
+      if (name.starts_with('.') && !name_part.starts_with('.')) continue;
+      std::string shown = folder_part + std::string(name);
+      bool is_folder = entry->d_type == DT_DIR;
+      if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+        DIR* inner = opendir((folder + std::string(name)).c_str());
+        is_folder = inner != nullptr;
+        if (inner != nullptr) closedir(inner);
+      }
+      if (is_folder) shown += '/';
+      std::wstring wide = from_utf8(shown);
+      if (std::find(choices.begin(), choices.end(), wide) == choices.end()) {
+        choices.push_back(wide);
+      }
+    }
+    closedir(dir);
+  }
+  return choices;
+}
+
+// Lists the choices in columns under the line; the editor then draws the line again below.
+void list_choices(EditLine* el, std::vector<std::wstring>& choices, std::size_t shown_from) {
+  std::sort(choices.begin(), choices.end());
+  std::size_t widest = 0;
+  for (const std::wstring& c : choices) widest = std::max(widest, c.size() - shown_from);
+  int rows = 0, columns = 80;
+  terminal_window_size(rows, columns);
+  std::size_t per_row = std::max<std::size_t>(1, static_cast<std::size_t>(columns) / (widest + 2));
+  std::string text = "\n";
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    std::wstring_view choice = std::wstring_view(choices[i]).substr(shown_from);
+    text += to_utf8(choice);
+    bool row_end = (i + 1) % per_row == 0 || i + 1 == choices.size();
+    if (row_end) {
+      text += '\n';
+    } else {
+      text.append(widest + 2 - choice.size(), ' ');
+    }
+  }
+  FILE* out = nullptr;
+  el_get(el, EL_GETFP, 1, &out);
+  if (out == nullptr) out = stdout;
+  std::fputs(text.c_str(), out);
+  std::fflush(out);
+}
+
+unsigned char complete(EditLine* el, int) {
+  Editor& e = g_editor;
+  const LineInfoW* line = el_wline(el);
+  const wchar_t* start = line->buffer;
+  std::vector<std::wstring> choices;
+  if (e.kind == LineKind::kCommand) {
+    start = line->cursor;
+    while (start > line->buffer && name_character(start[-1])) --start;
+    if (start == line->cursor) return CC_ERROR;
+    choices = phrase_choices(std::wstring_view(start, line->cursor - start));
+  } else if (e.kind == LineKind::kFileName) {
+    while (start < line->cursor && *start == L' ') ++start;
+    choices = file_choices(std::wstring_view(start, line->cursor - start));
+  } else {
+    return CC_ERROR;
+  }
+  if (choices.empty()) return CC_ERROR;
+  std::size_t typed = static_cast<std::size_t>(line->cursor - start);
+  // What every choice has in common beyond what is typed goes in at once.
+  std::size_t common = choices[0].size();
+  for (const std::wstring& c : choices) {
+    std::size_t i = 0;
+    while (i < common && i < c.size() && c[i] == choices[0][i]) ++i;
+    common = i;
+  }
+  if (choices.size() == 1 || common > typed) {
+    std::wstring insert = choices[0].substr(typed, common - typed);
+    if (choices.size() > 1) {
+      while (!insert.empty() && insert.back() == L' ') insert.pop_back();
+    }
+    if (!insert.empty()) el_winsertstr(el, insert.c_str());
+    return CC_REFRESH;
+  }
+  // The folder part of a file name is the same for all; only the names are listed.
+  std::size_t shown_from = 0;
+  if (e.kind == LineKind::kFileName) {
+    std::size_t slash = std::wstring_view(start, typed).rfind(L'/');
+    if (slash != std::wstring_view::npos) shown_from = slash + 1;
+  }
+  list_choices(el, choices, shown_from);
+  return CC_REDISPLAY;
+}
+
+// The editor works in wide characters and draws them in the locale's encoding: that must be
+// UTF-8, the terminal's, whatever the environment says.
+bool use_utf8_locale() {
+  if (std::setlocale(LC_CTYPE, "") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
+    return true;
+  }
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) return true;
+  std::setlocale(LC_CTYPE, "C");
+  return false;
+}
+
+}  // namespace
+
+bool line_editor_built_in() {
+  return true;
+}
+
+bool line_editor_start(InputState& in) {
+  Editor& e = g_editor;
+  if (!use_utf8_locale()) return false;
+  e.el = el_init("zabo", stdin, stdout, stderr);
+  if (e.el == nullptr) return false;
+  e.in = &in;
+  e.history = history_init();
+  history(e.history, &e.event, H_SETSIZE, kHistoryMax);
+  history(e.history, &e.event, H_SETUNIQUE, 1);
+  el_set(e.el, EL_EDITOR, "emacs");
+  el_set(e.el, EL_SIGNAL, 0);
+  el_set(e.el, EL_PROMPT_ESC, prompt_text, '\1');
+  el_set(e.el, EL_GETCFN, next_character);
+  el_set(e.el, EL_HIST, history, e.history);
+  el_set(e.el, EL_ADDFN, "zabo-complete", "complete a phrase or file name", complete);
+  el_set(e.el, EL_ADDFN, "zabo-end-or-delete", "end of input or delete", end_or_delete);
+  el_set(e.el, EL_ADDFN, "zabo-interrupted", "the line was interrupted", end_interrupted);
+  for (const auto& [keys, function] : kBindings) el_set(e.el, EL_BIND, keys, function, nullptr);
+
+  e.file.path = history_default_path();
+  history_load(e.file);
+  for (const std::string& line : e.file.lines) {
+    history(e.history, &e.event, H_ENTER, line.c_str());
+  }
+  return true;
+}
+
+void line_editor_set_names(NameSource source, const void* data) {
+  g_editor.names = source;
+  g_editor.names_data = data;
+}
+
+int line_editor_read(const std::string& prompt, LineKind kind, std::string& line) {
+  Editor& e = g_editor;
+  e.prompt = prompt;
+  e.kind = kind;
+  e.interrupted = false;
+  e.interrupt_key_next = false;
+  int count = 0;
+  const char* text = el_gets(e.el, &count);
+  if (e.interrupted) return kInterrupted;
+  if (text == nullptr || count <= 0) return kEndOfInput;
+  line.assign(text, static_cast<std::size_t>(count));
+  if (line.empty() || line.back() != '\n') line.push_back('\n');
+  if (kind == LineKind::kCommand) {
+    std::string_view entry(line.data(), line.size() - 1);
+    if (history_add(e.file, entry))
+      history(e.history, &e.event, H_ENTER, std::string(entry).c_str());
+  }
+  return 1;
+}
+
+void line_editor_stop() {
+  Editor& e = g_editor;
+  if (e.el != nullptr) el_end(e.el);
+  if (e.history != nullptr) history_end(e.history);
+  e.el = nullptr;
+  e.history = nullptr;
+}
+
+}  // namespace zabo
+
+#else  // a build without libedit reads plain lines
+
+namespace zabo {
+
+bool line_editor_built_in() {
+  return false;
+}
+bool line_editor_start(InputState&) {
+  return false;
+}
+void line_editor_set_names(NameSource, const void*) {}
+int line_editor_read(const std::string&, LineKind, std::string&) {
+  return kEndOfInput;
+}
+void line_editor_stop() {}
+
+}  // namespace zabo
+
+#endif

@@ -1,0 +1,22 @@
+// The line editor at a terminal: keys that edit, history and completion.
+#pragma once
+
+#include <string>
+
+#include "platform/linux_console.h"
+
+namespace zabo {
+
+// Starts the editor on the terminal of standard input and output, reading through in; false
+// when this build has no editor or the terminal cannot take it.
+bool line_editor_start(InputState& in);
+// Whether this build was made with a line editor.
+bool line_editor_built_in();
+void line_editor_set_names(NameSource source, const void* data);
+// Edits one line after the prompt (terminal bytes, escape sequences between two \1 bytes).
+// Returns 1 with the line in UTF-8 and its line feed, kEndOfInput, or kInterrupted: the typed
+// text is dropped and the cursor is left at its end.
+int line_editor_read(const std::string& prompt, LineKind kind, std::string& line);
+void line_editor_stop();
+
+}  // namespace zabo

@@ -1,95 +1,20 @@
-"""The zabo program on a pseudo-terminal: colours, title, restored colours at exit, NO_COLOR and
-the interrupt keys."""
+"""The zabo program on a pseudo-terminal: colours, title, the terminal given back at every way
+out (Q, Ctrl-D, Ctrl-Z, SIGTERM), TERM=dumb and NO_COLOR, the interrupt keys and the pager."""
 
 import os
-import pty
 import re
-import select
-import tempfile
-import time
+import signal
 import unittest
 
-from zabo_run import PRODUCT, ZABO
-SGR = re.compile(rb"\x1b\[[0-9;]*m")
-GREEN, CYAN, RED, YELLOW = b"\x1b[92;49m", b"\x1b[96;49m", b"\x1b[91;49m", b"\x1b[93;49m"
-RESET = b"\x1b[0m"
+from pty_session import (CYAN, GREEN, POP_TITLE, RED, RESET, SGR, YELLOW, HAS_EDITOR, Shell,
+                         Terminal, ZABO, set_window)
 
-
-class Terminal:
-    """zabo started on the slave side of a pseudo-terminal, as from an interactive shell."""
-
-    def __init__(self, no_color=None):
-        env = dict(os.environ, TERM="xterm")
-        env.pop("NO_COLOR", None)
-        if no_color is not None:
-            env["NO_COLOR"] = no_color
-        self.cwd = tempfile.TemporaryDirectory()
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            try:
-                os.chdir(self.cwd.name)
-                os.execve(ZABO, [ZABO], env)
-            finally:
-                os._exit(127)
-        self.seen = b""
-        self.status = None
-
-    def expect(self, wanted, timeout=20):
-        """Reads until wanted has appeared after everything expected before; returns what came
-        in between."""
-        deadline = time.monotonic() + timeout
-        while wanted not in self.seen:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError(f"{wanted!r} not seen; got {self.seen!r}")
-            ready, _, _ = select.select([self.fd], [], [], left)
-            if ready:
-                try:
-                    chunk = os.read(self.fd, 4096)
-                except OSError:
-                    chunk = b""
-                if not chunk:
-                    raise AssertionError(f"{wanted!r} not seen before the end; got {self.seen!r}")
-                self.seen += chunk
-        before, _, self.seen = self.seen.partition(wanted)
-        return before
-
-    def send(self, data):
-        os.write(self.fd, data)
-
-    def finish(self, timeout=20):
-        """Reads to the end of the output (the slave closes when zabo exits) and returns what
-        was not expected yet; the exit status is kept."""
-        rest = b""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            ready, _, _ = select.select([self.fd], [], [], 0.2)
-            if not ready:
-                continue
-            try:
-                chunk = os.read(self.fd, 4096)
-            except OSError:  # EIO: no process has the slave open any more
-                break
-            if not chunk:
-                break
-            rest += chunk
-        _, status = os.waitpid(self.pid, 0)
-        self.status = os.waitstatus_to_exitcode(status)
-        self.pid = None
-        return self.seen + rest
-
-    def close(self):
-        if self.pid:
-            os.kill(self.pid, 9)
-            os.waitpid(self.pid, 0)
-            self.pid = None
-        os.close(self.fd)
-        self.cwd.cleanup()
+PAUSE = b"./. (esc:stop)"
 
 
 class TerminalSession(unittest.TestCase):
-    def start(self, **kwargs):
-        term = Terminal(**kwargs)
+    def start(self, cls=Terminal, **kwargs):
+        term = cls(**kwargs)
         self.addCleanup(term.close)
         return term
 
@@ -99,10 +24,10 @@ class TerminalSession(unittest.TestCase):
         start = term.expect(b":- " + YELLOW)
         title = re.search(rb"\x1b\]0;([^\x07]*)\x07", start)
         self.assertIsNotNone(title, start)
-        self.assertTrue(title.group(1).startswith(PRODUCT))
+        self.assertTrue(title.group(1).startswith(b"ZABO++ 1.0.10"))
         self.assertEqual(start[:title.start()], b"\x1b[22;0t")
         banner = start[title.end():]
-        self.assertEqual(banner, GREEN + PRODUCT + b"\r\n\r\n" + YELLOW)
+        self.assertEqual(banner, GREEN + b"ZABO++ 1.0.10\r\n\r\n" + YELLOW)
         term.send(b"D\n")
         term.expect(b"D\r\n")  # the line as the editor shows it
         # The stack display in cyan, then the trace prompt in green.
@@ -111,15 +36,16 @@ class TerminalSession(unittest.TestCase):
         rest = term.finish()
         self.assertEqual(term.status, 0)
         # The terminal's own colours and title come back at the end.
-        self.assertTrue(rest.endswith(RESET + b"\x1b[23;0t"), rest)
+        self.assertTrue(rest.endswith(RESET + POP_TITLE), rest)
 
-    def test_end_of_input_restores_the_colours(self):
+    def test_end_of_input_ends_the_line_and_restores_the_colours(self):
         term = self.start()
         term.expect(b":- ")
         term.send(b"\x04")
         rest = term.finish()
         self.assertEqual(term.status, 0)
-        self.assertTrue(rest.endswith(RESET + b"\x1b[23;0t"), rest)
+        # The shell's prompt starts on a line of its own.
+        self.assertTrue(rest.endswith(b"\r\n" + RESET + POP_TITLE), rest)
 
     def test_utf8_on_the_terminal(self):
         term = self.start()
@@ -130,7 +56,7 @@ class TerminalSession(unittest.TestCase):
     def test_no_color_writes_no_colour_but_keeps_the_title(self):
         for value in ("1", "yes"):
             with self.subTest(NO_COLOR=value):
-                term = self.start(no_color=value)
+                term = self.start(env={"NO_COLOR": value})
                 start = term.expect(b":- ")
                 term.send(b"D\n1\n")
                 term.expect(b"S = {1 } ")
@@ -138,20 +64,37 @@ class TerminalSession(unittest.TestCase):
                 everything = start + term.finish()
                 self.assertEqual(term.status, 0)
                 self.assertIsNone(SGR.search(everything), everything)
-                self.assertIn(b"\x1b]0;" + PRODUCT, everything)
+                self.assertIn(b"\x1b]0;ZABO++ 1.0.10", everything)
 
     def test_empty_no_color_still_colours(self):
-        term = self.start(no_color="")
+        term = self.start(env={"NO_COLOR": ""})
         self.assertIn(GREEN, term.expect(b":- "))
+
+    def test_dumb_or_no_terminal_type_gets_no_escape_sequence(self):
+        for term_type in ("dumb", None):
+            with self.subTest(TERM=term_type):
+                term = self.start(term=term_type, rows=24, columns=80)
+                term.expect(b":- ")
+                # Trace, the stack display, the help and its pause: all coloured elsewhere.
+                term.send(b"D\n1 2 ?\n")
+                term.expect(b"S = {1 2 } \r\n")
+                term.send(b"H\n")
+                term.expect(PAUSE + b"\r\n")
+                term.send(b"\x1b")
+                term.expect(b":- ")
+                term.send(b"Q\n")
+                everything = term.finish()
+                self.assertEqual(term.status, 0)
+                self.assertNotIn(b"\x1b", everything)
 
     def test_interrupt_keys_stop_an_endless_step(self):
         for key, name in ((b"\x03", "SIGINT"), (b"\x1c", "SIGQUIT")):
             with self.subTest(name):
                 term = self.start()
                 term.expect(b":- ")
-                term.send(b"1()\n")
-                term.expect(b"1()\r\n")
-                time.sleep(0.3)  # the loop is running by now
+                # The value printed first shows that the run has begun.
+                term.send(b"1!()\n")
+                term.expect(b"1!()\r\n1 ")
                 term.send(key)
                 term.expect(RED + b"Arret de la machine ...\r\n" + YELLOW)
                 term.expect(b":- ")
@@ -159,9 +102,8 @@ class TerminalSession(unittest.TestCase):
                 term.expect(b"S = {1 } \r\n")
                 term.expect(b":- ")
                 # The handlers stay: a second interrupt stops the next run just as well.
-                term.send(b"2()\n")
-                term.expect(b"2()\r\n")
-                time.sleep(0.3)
+                term.send(b"2!()\n")
+                term.expect(b"2!()\r\n2 ")
                 term.send(key)
                 term.expect(b"Arret de la machine ...\r\n")
                 term.send(b"?\n")
@@ -170,12 +112,16 @@ class TerminalSession(unittest.TestCase):
                 term.finish()
                 self.assertEqual(term.status, 0)
 
-    def test_interrupt_at_the_prompt_keeps_waiting_for_the_line(self):
+    @unittest.skipUnless(HAS_EDITOR, "built without the line editor")
+    def test_interrupt_at_the_prompt_drops_the_typed_text_and_prompts_again(self):
         term = self.start()
         term.expect(b":- ")
+        term.send(b"12 34")
+        term.expect(b"12 34")
         term.send(b"\x03")
-        term.expect(RED + b"Arret de la machine ...\r\n" + YELLOW)
-        # No new prompt: the same read goes on, and the line it gets runs its first step.
+        term.expect(b"\r\n" + RED + b"Arret de la machine ...\r\n" + YELLOW)
+        term.expect(b":- ")
+        # The interrupt still counts for the next line, whose run stops after its first step.
         term.send(b"5 ! 4 !\n")
         term.expect(b"5 \r\n")
         term.expect(b":- ")
@@ -186,37 +132,121 @@ class TerminalSession(unittest.TestCase):
         self.assertEqual(term.status, 0)
 
     def test_pager_keys_are_read_unechoed_one_at_a_time(self):
-        term = self.start()
+        # Without a window size the pager keeps its 60 lines; the key is sent the moment the
+        # pause line shows, which is when a terminal still in line mode would echo it.
+        for term_type in ("xterm", "dumb"):
+            with self.subTest(TERM=term_type):
+                term = self.start(term=term_type)
+                term.expect(b":- ")
+                term.send(b"H\n")
+                term.expect(PAUSE + b"\r\n")
+                # An arrow key sends Esc and more at once: a key that goes on, not Esc.
+                term.send(b"\x1b[B")
+                page = term.expect(PAUSE + b"\r\n")
+                self.assertNotIn(b"[B", page)
+                self.assertEqual(page.count(b"\r\n"), 60)
+                term.send(b"\x1b")
+                term.expect(b":- ")
+                # The terminal is back to lines with echo.
+                term.send(b"6 !\n")
+                self.assertIn(b"6 !\r\n", term.expect(b"6 \r\n"))
+                term.send(b"Q\n")
+                term.finish()
+                self.assertEqual(term.status, 0)
+
+    def test_pager_in_a_window_pages_by_its_height(self):
+        term = self.start(rows=24, columns=80)
         term.expect(b":- ")
         term.send(b"H\n")
-        term.expect(b"./. (esc:stop)\r\n")
-        # An arrow key sends Esc and more at once: it is a key that goes on, not Esc.
-        term.send(b"\x1b[B")
-        page = term.expect(b"./. (esc:stop)\r\n")
-        self.assertNotIn(b"[B", page)
-        self.assertEqual(page.count(b"\r\n"), 60)
-        term.send(b"\x1b")
+        term.expect(b"H\r\n")
+        # The first page leaves the command's line on the screen: 22 lines and the pause line.
+        self.assertEqual(term.expect(PAUSE).count(b"\r\n"), 22)
+        term.send(b" ")
+        self.assertEqual(term.expect(PAUSE).count(b"\r\n"), 23)
+        set_window(term.fd, 10, 80)
+        term.send(b" ")
+        self.assertEqual(term.expect(PAUSE).count(b"\r\n"), 9)
+        term.send(b"\r")
+        line = term.expect(PAUSE)
+        self.assertEqual(line.count(b"\r\n"), 1)
+        # The pause line went away before the line came.
+        self.assertTrue(line.startswith(YELLOW + b"\r\x1b[K"), line)
+        term.send(b"q")
+        term.expect(b"\r\x1b[K\r\n")
         term.expect(b":- ")
-        # The terminal is back to lines with echo.
-        term.send(b"6 !\n")
-        self.assertIn(b"6 !\r\n", term.expect(b"6 \r\n"))
+        term.send(b"H\n")
+        term.expect(PAUSE)
+        term.send(b"\x03")
+        term.expect(b"\r\x1b[K" + RED + b"Arret de la machine ...\r\n")
+        term.expect(b":- ")
         term.send(b"Q\n")
         term.finish()
         self.assertEqual(term.status, 0)
 
-    def test_interrupt_while_the_pager_waits(self):
-        term = self.start()
-        term.expect(b":- ")
-        term.send(b"H\n")
-        term.expect(b"./. (esc:stop)\r\n")
-        term.send(b"\x03")
-        term.expect(b"Arret de la machine ...\r\n")
-        # Still waiting for the same key.
-        term.send(b"\x1b")
-        term.expect(b":- ")
-        term.send(b"Q\n")
-        term.finish()
-        self.assertEqual(term.status, 0)
+
+class JobControl(unittest.TestCase):
+    """zabo run by an interactive shell: the shell's terminal mode (stty -g) and colours after
+    Ctrl-Z and after SIGTERM are the ones it had before zabo started."""
+
+    def setUp(self):
+        self.shell = Shell(rows=24, columns=80)
+        self.addCleanup(self.shell.close)
+        self.mode = self.shell.run(b"stty -g")
+
+    def start_zabo(self):
+        self.shell.send(ZABO.encode() + b"\n")
+        self.shell.expect(b":- ")
+        return self.shell.child_pid()
+
+    def test_ctrl_z_and_fg_at_the_prompt_and_in_the_pager(self):
+        shell = self.shell
+        self.start_zabo()
+        shell.send(b"1 2")
+        shell.expect(b"1 2")
+        shell.send(b"\x1a")
+        stopped = shell.expect(b"Stopped")
+        self.assertIn(RESET + POP_TITLE, stopped)
+        shell.expect(shell.PROMPT)
+        self.assertEqual(shell.run(b"stty -g"), self.mode)
+        shell.send(b"fg\n")
+        # Title, colour and the line as it was typed come back.
+        back = shell.expect(b":- 1 2")
+        self.assertIn(b"\x1b]0;ZABO++", back)
+        self.assertIn(YELLOW, back)
+        shell.send(b" ?\n")
+        shell.expect(b"S = {1 2 } \r\n")
+        shell.send(b"H\n")
+        shell.expect(PAUSE)
+        shell.send(b"\x1a")
+        shell.expect(b"Stopped")
+        shell.expect(shell.PROMPT)
+        self.assertEqual(shell.run(b"stty -g"), self.mode)
+        shell.send(b"fg\n")
+        shell.expect(b"Ctrl-C arrete la machine\x07" + YELLOW)
+        # Single keys again: the space is not echoed and shows the next page.
+        shell.expect_mode(single_keys=True)
+        shell.send(b" ")
+        page = shell.expect(PAUSE)
+        self.assertEqual(page.count(b"\r\n"), 23)
+        self.assertTrue(page.startswith(b"\r\x1b[K"), page[:40])
+        shell.send(b"\x1b")
+        shell.expect(b":- ")
+        shell.send(b"Q\n")
+        shell.expect(shell.PROMPT)
+        self.assertEqual(shell.run(b"stty -g"), self.mode)
+
+    def test_sigterm_and_sighup_give_the_terminal_back_and_end_by_the_signal(self):
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal.Signals(number).name):
+                shell = self.shell
+                pid = self.start_zabo()
+                shell.send(b"H\n")
+                shell.expect(PAUSE)
+                os.kill(pid, number)
+                restored = shell.expect(shell.PROMPT)
+                self.assertIn(RESET + POP_TITLE, restored)
+                self.assertEqual(shell.run(b"echo $?"), str(128 + number).encode())
+                self.assertEqual(shell.run(b"stty -g"), self.mode)
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@ SGR = re.compile(rb"\x1b\[[0-9;]*m")
 GREEN, CYAN, RED, YELLOW = b"\x1b[92;49m", b"\x1b[96;49m", b"\x1b[91;49m", b"\x1b[93;49m"
 RESET = b"\x1b[0m"
 POP_TITLE = b"\x1b[23;0t"
+IUTF8 = getattr(termios, "IUTF8", 0o40000)  # the Linux value; older pythons lack the name
 
 
 def set_window(fd, rows, columns):
@@ -28,12 +29,14 @@ class Terminal:
     """A program started on a pseudo-terminal of its own, in a fresh directory (or cwd)."""
 
     def __init__(self, argv=None, env=None, term="xterm", rows=0, columns=0, cwd=None,
-                 iutf8=True, before_exec=None):
+                 iutf8=True):
         full_env = dict(os.environ, TERM=term, ZABO_HISTORY="")
         full_env.pop("NO_COLOR", None)
         if term is None:
             full_env.pop("TERM")
+        # A variable given as None is left out.
         full_env.update(env or {})
+        full_env = {name: value for name, value in full_env.items() if value is not None}
         self.owned_cwd = None if cwd else tempfile.TemporaryDirectory()
         self.cwd = cwd or self.owned_cwd.name
         argv = argv or [ZABO]
@@ -43,7 +46,7 @@ class Terminal:
                 os.chdir(self.cwd)
                 if not iutf8:
                     mode = termios.tcgetattr(0)
-                    mode[0] &= ~termios.IUTF8
+                    mode[0] &= ~IUTF8
                     termios.tcsetattr(0, termios.TCSANOW, mode)
                 if rows:
                     set_window(0, rows, columns)

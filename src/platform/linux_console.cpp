@@ -125,7 +125,10 @@ int LinuxConsole::read_line(char* buffer, int limit) {
   if (editing) return read_edited_line(buffer, limit, LineKind::kPlain);
   // Whatever the program said must be seen before it waits for an answer.
   output_flush(out);
-  return input_read_line(in, buffer, limit);
+  int result = input_read_line(in, buffer, limit);
+  // Ctrl-D at a terminal: what comes next, the shell's prompt too, starts on a line of its own.
+  if (result == kEndOfInput && stdin_terminal && escapes) write("\n");
+  return result;
 }
 
 int LinuxConsole::take_pending(char* buffer, int limit) {

@@ -209,10 +209,11 @@ class JobControl(unittest.TestCase):
         shell.expect(shell.PROMPT)
         self.assertEqual(shell.run(b"stty -g"), self.mode)
         shell.send(b"fg\n")
-        # Title, colour and the line as it was typed come back.
-        back = shell.expect(b":- 1 2")
-        self.assertIn(b"\x1b]0;ZABO++", back)
-        self.assertIn(YELLOW, back)
+        # Title, colour and the line as it was typed come back (the typed text stays with the
+        # terminal, undrawn, when lines are read plain).
+        self.assertIn(b"\x1b]0;ZABO++", shell.expect(b"\x07" + YELLOW))
+        if HAS_EDITOR:
+            shell.expect(b":- 1 2")
         shell.send(b" ?\n")
         shell.expect(b"S = {1 2 } \r\n")
         shell.send(b"H\n")

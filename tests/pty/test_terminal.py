@@ -215,7 +215,8 @@ class JobControl(unittest.TestCase):
         if HAS_EDITOR:
             shell.expect(b":- 1 2")
         shell.send(b" ?\n")
-        shell.expect(b"S = {1 2 } \r\n")
+        # A terminal in line mode drops what was typed when Ctrl-Z is pressed.
+        shell.expect(b"S = {1 2 } \r\n" if HAS_EDITOR else b"S = {} \r\n")
         shell.send(b"H\n")
         shell.expect(PAUSE)
         shell.send(b"\x1a")

@@ -41,6 +41,9 @@ class RecordingPlatform : public Platform {
   std::string data_dir = ".";
   bool exited = false;
   int exit_status = -1;
+  int window_rows = 0;  // a window of that size when above 0; a pipe otherwise
+  int window_columns = 80;
+  std::vector<bool> single_keys_calls;
 
   void write(std::string_view bytes) override {
     written += bytes.size();
@@ -89,6 +92,15 @@ class RecordingPlatform : public Platform {
   void give_input(std::string_view text) {
     input = text;
     input_pos = 0;
+  }
+  bool window_size(int& rows, int& columns) override {
+    rows = window_rows;
+    columns = window_columns;
+    return window_rows > 0;
+  }
+  void single_keys(bool on) override { single_keys_calls.push_back(on); }
+  void erase_line() override {
+    if (keep_output) output += "<erase>";
   }
   uint32_t tick_count() override { return tick; }
   int64_t wall_seconds() override {

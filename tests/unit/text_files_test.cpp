@@ -317,6 +317,83 @@ TEST(ShowTextFile, LongLinesAreShownInPiecesThatCountAsLines) {
                                    std::string(1078, 'w') + "\nfin\n\n");
 }
 
+// In a window a page fills it but for the pause line, which goes away once its key is read.
+TEST(ShowTextFile, InAWindowPagesByItsHeight) {
+  TempDir dir;
+  write_file("aide.txt", numbered_lines(1, 40));
+  const std::string pause = std::string(56, ' ') + "./. (esc:stop)<erase>";
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string shown;
+  };
+  const Case cases[] = {
+      // 10 rows: the first page keeps the command's line (8 lines), every later one has 9.
+      {"space and other keys", " x !",
+       numbered_lines(1, 8) + pause + numbered_lines(9, 17) + pause + numbered_lines(18, 26) +
+           pause + numbered_lines(27, 35) + pause + numbered_lines(36, 40) + "\n"},
+      {"enter shows one more line", "\r\n ",
+       numbered_lines(1, 8) + pause + numbered_lines(9, 9) + pause + numbered_lines(10, 10) +
+           pause + numbered_lines(11, 19) + pause + "\n"},
+      {"q stops", "q", numbered_lines(1, 8) + pause + "\n"},
+      {"esc stops", "\x1b", numbered_lines(1, 8) + pause + "\n"},
+      {"end of input stops", "", numbered_lines(1, 8) + pause + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    w.platform.window_rows = 10;
+    w.platform.input = c.keys;
+    load_text_file(w.ctx, "aide", FileMode::kShow);
+    EXPECT_EQ(w.platform.output, c.shown);
+    EXPECT_EQ(w.platform.single_keys_calls, (std::vector<bool>{true, false}));
+  }
+}
+
+TEST(ShowTextFile, InAWindowLongLinesTakeTheRowsTheyWrapOnto) {
+  TempDir dir;
+  // 25 columns: 50 characters take two rows, the quotes none.
+  std::string wide = "'" + std::string(50, 'w') + "'\n";
+  write_file("aide.txt", numbered_lines(1, 6) + wide + "fin\n");
+  World w;
+  w.platform.window_rows = 10;
+  w.platform.window_columns = 25;
+  w.platform.input = " ";
+  load_text_file(w.ctx, "aide", FileMode::kShow);
+  const std::string pause = std::string(56, ' ') + "./. (esc:stop)<erase>";
+  EXPECT_EQ(w.platform.output,
+            numbered_lines(1, 6) + std::string(50, 'w') + "\n" + pause + "fin\n\n");
+}
+
+TEST(ShowTextFile, InAWindowCtrlCEndsThePagerWithTheMessage) {
+  TempDir dir;
+  write_file("aide.txt", numbered_lines(1, 40));
+  World w;
+  w.platform.window_rows = 10;
+  w.platform.input = " ";
+  w.platform.interrupt_next_reads = 1;
+  load_text_file(w.ctx, "aide", FileMode::kShow);
+  EXPECT_EQ(w.platform.output, numbered_lines(1, 8) + std::string(56, ' ') +
+                                   "./. (esc:stop)<erase>Arret de la machine ...\n\n");
+  EXPECT_EQ(w.m.stop_flag, kSigInt);
+  EXPECT_EQ(w.platform.input_pos, 0u);  // the key is still there for the next read
+  EXPECT_EQ(w.platform.single_keys_calls, (std::vector<bool>{true, false}));
+}
+
+// Through a pipe, single keys are asked for all the same: the platform knows whether that means
+// anything, and an interrupt is reported while the pause goes on waiting.
+TEST(ShowTextFile, ThroughAPipeAnInterruptKeepsThePauseWaiting) {
+  TempDir dir;
+  write_file("aide.txt", numbered_lines(1, 60));
+  World w;
+  w.platform.input = "k";
+  w.platform.interrupt_next_reads = 1;
+  load_text_file(w.ctx, "aide", FileMode::kShow);
+  EXPECT_EQ(w.platform.output, numbered_lines(1, 59) + kPause + "Arret de la machine ...\n" +
+                                   numbered_lines(60, 60) + "\n");
+  EXPECT_EQ(w.platform.single_keys_calls, (std::vector<bool>{true, false}));
+}
+
 TEST(ShowTextFile, EmptyOrMissingFile) {
   TempDir dir;
   write_file("vide.txt", "");

@@ -154,6 +154,20 @@ class TerminalSession(unittest.TestCase):
                 term.finish()
                 self.assertEqual(term.status, 0)
 
+    def test_interrupt_while_the_pager_waits_without_a_window_size(self):
+        term = self.start()
+        term.expect(b":- ")
+        term.send(b"H\n")
+        term.expect(PAUSE + b"\r\n")
+        term.send(b"\x03")
+        term.expect(b"Arret de la machine ...\r\n")
+        # Still waiting for the same key.
+        term.send(b"\x1b")
+        term.expect(b":- ")
+        term.send(b"Q\n")
+        term.finish()
+        self.assertEqual(term.status, 0)
+
     def test_pager_in_a_window_pages_by_its_height(self):
         term = self.start(rows=24, columns=80)
         term.expect(b":- ")

@@ -415,13 +415,6 @@ int line_editor_read(const std::string& prompt, LineKind kind, std::string& line
   return 1;
 }
 
-void line_editor_stop() {
-  Editor& e = g_editor;
-  if (e.el != nullptr) el_end(e.el);
-  if (e.history != nullptr) history_end(e.history);
-  e.el = nullptr;
-  e.history = nullptr;
-}
 
 }  // namespace zabo
 
@@ -439,7 +432,6 @@ void line_editor_set_names(NameSource, const void*) {}
 int line_editor_read(const std::string&, LineKind, std::string&) {
   return kEndOfInput;
 }
-void line_editor_stop() {}
 
 }  // namespace zabo
 

@@ -17,6 +17,7 @@ void line_editor_set_names(NameSource source, const void* data);
 // Returns 1 with the line in UTF-8 and its line feed, kEndOfInput, or kInterrupted: the typed
 // text is dropped and the cursor is left at its end.
 int line_editor_read(const std::string& prompt, LineKind kind, std::string& line);
-void line_editor_stop();
+// The editor lives as long as the process: ending it at exit would only give memory back to a
+// process that is going away (and libedit keeps some of it anyway).
 
 }  // namespace zabo

@@ -251,7 +251,6 @@ std::string LinuxConsole::data_directory() {
 }
 
 void LinuxConsole::exit_program(int status) {
-  if (editing) line_editor_stop();
   terminal_keys_off();
   // The shell gets its own colours and title back.
   output_raw(out, terminal_restore_bytes());

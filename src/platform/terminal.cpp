@@ -133,7 +133,7 @@ std::string_view terminal_restore_bytes() {
   if (g_terminal.colour_written && g_terminal.title_pushed) return "\x1b[0m\x1b[23;0t";
   if (g_terminal.colour_written) return kResetColours;
   if (g_terminal.title_pushed) return kPopTitle;
-  return {};
+  return "";
 }
 
 void terminal_restore_async() {

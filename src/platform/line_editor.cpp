@@ -415,7 +415,6 @@ int line_editor_read(const std::string& prompt, LineKind kind, std::string& line
   return 1;
 }
 
-
 }  // namespace zabo
 
 #else  // a build without libedit reads plain lines

@@ -7,6 +7,7 @@
 #include <langinfo.h>
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -40,7 +41,6 @@ struct Editor {
   const void* names_data;
   bool interrupt_key_next;
   bool interrupted;
-  std::wstring queued;  // the rest of a key sequence that the editor knows
 };
 Editor g_editor{};
 
@@ -108,7 +108,7 @@ char* prompt_text(EditLine*) {
 
 // A key such as F5 or Shift-Up sends a sequence the editor has no binding for; it would take
 // its first bytes as a key it cannot use and insert the rest as text. Such a sequence, when it
-// has come whole, is dropped with a beep; the ones bound below go through.
+// has come whole, is dropped with a beep; the bound ones go through.
 bool take_unknown_sequence(InputState& in) {
   const unsigned char* p = in.bytes.data() + in.start;
   std::size_t held = in.end - in.start;
@@ -132,11 +132,6 @@ int next_character(EditLine* el, wchar_t* out) {
   if (e.interrupt_key_next) {
     e.interrupt_key_next = false;
     *out = kInterruptKey;
-    return 1;
-  }
-  if (!e.queued.empty()) {
-    *out = e.queued.front();
-    e.queued.erase(0, 1);
     return 1;
   }
   InputState& in = *e.in;

@@ -11,7 +11,8 @@ import tempfile
 import termios
 import time
 
-ZABO = os.path.abspath(os.environ.get("ZABO", "zabo"))
+from zabo_run import PRODUCT, ZABO  # noqa: F401 (PRODUCT is for the tests)
+
 # A build without libedit reads plain lines; the editor's tests are skipped there.
 HAS_EDITOR = os.environ.get("ZABO_HAS_EDITOR", "1") == "1"
 SGR = re.compile(rb"\x1b\[[0-9;]*m")

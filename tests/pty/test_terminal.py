@@ -6,8 +6,8 @@ import re
 import signal
 import unittest
 
-from pty_session import (CYAN, GREEN, POP_TITLE, RED, RESET, SGR, YELLOW, HAS_EDITOR, Shell,
-                         Terminal, ZABO, set_window)
+from pty_session import (CYAN, GREEN, POP_TITLE, PRODUCT, RED, RESET, SGR, YELLOW, HAS_EDITOR,
+                         Shell, Terminal, ZABO, set_window)
 
 PAUSE = b"./. (esc:stop)"
 
@@ -24,10 +24,10 @@ class TerminalSession(unittest.TestCase):
         start = term.expect(b":- " + YELLOW)
         title = re.search(rb"\x1b\]0;([^\x07]*)\x07", start)
         self.assertIsNotNone(title, start)
-        self.assertTrue(title.group(1).startswith(b"ZABO++ 1.0.10"))
+        self.assertTrue(title.group(1).startswith(PRODUCT))
         self.assertEqual(start[:title.start()], b"\x1b[22;0t")
         banner = start[title.end():]
-        self.assertEqual(banner, GREEN + b"ZABO++ 1.0.10\r\n\r\n" + YELLOW)
+        self.assertEqual(banner, GREEN + PRODUCT + b"\r\n\r\n" + YELLOW)
         term.send(b"D\n")
         term.expect(b"D\r\n")  # the line as the editor shows it
         # The stack display in cyan, then the trace prompt in green.
@@ -64,7 +64,7 @@ class TerminalSession(unittest.TestCase):
                 everything = start + term.finish()
                 self.assertEqual(term.status, 0)
                 self.assertIsNone(SGR.search(everything), everything)
-                self.assertIn(b"\x1b]0;ZABO++ 1.0.10", everything)
+                self.assertIn(b"\x1b]0;" + PRODUCT, everything)
 
     def test_empty_no_color_still_colours(self):
         term = self.start(env={"NO_COLOR": ""})

@@ -367,6 +367,10 @@ bool line_editor_start(InputState& in) {
   e.history = history_init();
   history(e.history, &e.event, H_SETSIZE, kHistoryMax);
   history(e.history, &e.event, H_SETUNIQUE, 1);
+  // The editor gives the terminal back in this mode when a line is done: single keys without
+  // echo, as between lines. Line mode, even for an instant, would let the terminal echo a key
+  // typed then, or take Ctrl-U in it as its own line kill.
+  el_set(e.el, EL_SETTY, "-x", "-icanon", "-echo", nullptr);
   el_set(e.el, EL_EDITOR, "emacs");
   el_set(e.el, EL_SIGNAL, 0);
   el_set(e.el, EL_PROMPT_ESC, prompt_text, '\1');

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "world.h"
 #include "temp_dir.h"
+#include "world.h"
 
 namespace zabo::testing {
 

@@ -92,9 +92,11 @@ class TerminalSession(unittest.TestCase):
             with self.subTest(name):
                 term = self.start()
                 term.expect(b":- ")
-                # The value printed first shows that the run has begun.
+                # The value printed first shows that the run has begun (a terminal in line mode
+                # echoes the line before the program has read it, so the two are awaited apart).
                 term.send(b"1!()\n")
-                term.expect(b"1!()\r\n1 ")
+                term.expect(b"1!()\r\n")
+                term.expect(b"1 ")
                 term.send(key)
                 term.expect(RED + b"Arret de la machine ...\r\n" + YELLOW)
                 term.expect(b":- ")
@@ -103,7 +105,8 @@ class TerminalSession(unittest.TestCase):
                 term.expect(b":- ")
                 # The handlers stay: a second interrupt stops the next run just as well.
                 term.send(b"2!()\n")
-                term.expect(b"2!()\r\n2 ")
+                term.expect(b"2!()\r\n")
+                term.expect(b"2 ")
                 term.send(key)
                 term.expect(b"Arret de la machine ...\r\n")
                 term.send(b"?\n")
@@ -207,6 +210,13 @@ class JobControl(unittest.TestCase):
         self.addCleanup(self.shell.close)
         self.mode = self.shell.run(b"stty -g")
 
+    def expect_resumed(self):
+        """After fg: the title, then the colour in force when the program stopped (cyan if
+        it stopped within the pager's pause line), then the default colour."""
+        self.assertIn(b"\x1b]0;" + PRODUCT, self.shell.expect(b"\x07"))
+        between = self.shell.expect(YELLOW)
+        self.assertRegex(between, rb"^(\x1b\[[0-9;]*m)*$")
+
     def start_zabo(self):
         self.shell.send(ZABO.encode() + b"\n")
         self.shell.expect(b":- ")
@@ -225,7 +235,7 @@ class JobControl(unittest.TestCase):
         shell.send(b"fg\n")
         # Title, colour and the line as it was typed come back (the typed text stays with the
         # terminal, undrawn, when lines are read plain).
-        self.assertIn(b"\x1b]0;ZABO++", shell.expect(b"\x07" + YELLOW))
+        self.expect_resumed()
         if HAS_EDITOR:
             shell.expect(b":- 1 2")
         shell.send(b" ?\n")
@@ -238,7 +248,7 @@ class JobControl(unittest.TestCase):
         shell.expect(shell.PROMPT)
         self.assertEqual(shell.run(b"stty -g"), self.mode)
         shell.send(b"fg\n")
-        shell.expect(b"Ctrl-C arrete la machine\x07" + YELLOW)
+        self.expect_resumed()
         # Single keys again: the space is not echoed and shows the next page.
         shell.expect_mode(single_keys=True)
         shell.send(b" ")

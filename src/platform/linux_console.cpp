@@ -167,7 +167,7 @@ int LinuxConsole::read_edited_line(char* buffer, int limit, LineKind kind) {
   resume_prompt = false;
   std::string line;
   int result = line_editor_read(prompt, kind, line);
-  // The editor gives the terminal its line mode back when it is done; single keys again.
+  // The editor leaves the terminal without line mode or echo; the pager's exact mode again.
   terminal_keys_on();
   row.clear();
   row_width = 0;

@@ -7,6 +7,7 @@
 #include "machine/char_class.h"
 #include "machine/machine.h"
 #include "machine/phrase_table.h"
+#include "machine/text_scan.h"
 
 namespace zabo {
 
@@ -58,15 +59,6 @@ void store_definition(Context& ctx, std::string_view name, const char* body, con
 }
 
 }  // namespace
-
-bool name_starts_at(const char* p, int& length) {
-  // The accented letters 0x82 to 0x97 count as small, so they may follow the capital.
-  if (!is_capital(p[0]) || !is_small(p[1])) return false;
-  int n = 2;
-  while (n < kNameMax && is_name_letter(p[n])) ++n;
-  length = n;
-  return true;
-}
 
 int32_t parens_balanced(Context& ctx, const char* text) {
   int64_t sum = 0;
@@ -122,18 +114,10 @@ int32_t parse_definitions(Context& ctx, const char* text) {
       if (*p == '.') break;
       if (*p == '(') {
         // Inside a group only the parentheses count: no strings, no '.', no section mark.
-        int depth = 1;
-        while (depth > 0) {
-          ++p;
-          if (*p == 0) {
-            print_format(ctx, "Il manque un '%c'\n", ')');
-            return count;
-          }
-          if (*p == '(') {
-            ++depth;
-          } else if (*p == ')') {
-            --depth;
-          }
+        p = closing_paren(p);
+        if (p == nullptr) {
+          print_format(ctx, "Il manque un '%c'\n", ')');
+          return count;
         }
       }
       ++p;

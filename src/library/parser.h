@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "io/context.h"
+#include "machine/text_scan.h"  // name_starts_at, shared with the stepper
 
 namespace zabo {
 
@@ -13,8 +14,5 @@ int32_t parens_balanced(Context& ctx, const char* text);
 int32_t parse_definitions(Context& ctx, const char* text);
 // The comment that may follow the '.' of a definition, with its quotes, into out[80].
 void read_comment(const char* text, char* out);
-
-// True when a phrase name starts at p; its length (2 to 64) goes to length.
-bool name_starts_at(const char* p, int& length);
 
 }  // namespace zabo

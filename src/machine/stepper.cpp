@@ -1,12 +1,12 @@
-// The stepper interprets a text in place, one byte at a time, through a single dispatch on the
-// byte. The step loop of the prompt is fused into the same function (machine_run) so that the
-// top of the stack depth, the instruction count and the scan position stay in registers for a
-// whole line; machine_step is the same code stopping after one step.
+// The stepper runs a text in place, one byte at a time: every byte is one jump through a table
+// of the instruction set to the code of that byte. The read-run loop's own loop of steps is fused
+// into the same function (machine_run), so that the top of S, the instruction count and the scan
+// position stay in registers for a whole line; machine_step is the same code stopping after one
+// step.
 
 #include "machine/stepper.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -14,10 +14,12 @@
 #include "io/colour.h"
 #include "io/print.h"
 #include "machine/char_class.h"
-#include "machine/instructions.h"
+#include "machine/instruction_set.h"
+#include "machine/number_input.h"
 #include "machine/outward.h"
 #include "machine/phrase_table.h"
 #include "machine/stack_display.h"
+#include "machine/text_scan.h"
 #include "platform/platform.h"
 #include "random/ranmar.h"
 
@@ -42,6 +44,18 @@ inline Position end_of_text(Position p) {
   return p + std::strlen(p);
 }
 
+// Every full stack ends the line the same way: the message with the depth, then stop_flag, which
+// the run tests after the step. Kept out of line, since no loop that runs long ever gets here.
+[[gnu::cold, gnu::noinline]] void report_overflow(Context& ctx, const char* message,
+                                                  int32_t depth) {
+  print_format(ctx, message, depth);
+  ctx.machine.stop_flag.store(1, std::memory_order_relaxed);
+}
+constexpr const char* kSOverflow = "Depassement de pile !! (%d)\n";
+constexpr const char* kMOverflow = "Depassement de memoire !! (%d)\n";
+constexpr const char* kCallOverflow = "Depassement de la pile phrase !! (%d)\n";
+constexpr const char* kLoopOverflow = "Depassement de la pile boucle !! (%d)\n";
+
 // The file commands move the scan to the text they load; taking the position by value keeps the
 // stepper's own scan position in a register.
 Position load_library(Context& ctx, Position p) {
@@ -61,80 +75,81 @@ constexpr bool kBudgetEndsLoops = true;
 constexpr bool kBudgetEndsLoops = false;
 #endif
 
-// Every instruction's code is below under the label op_<name>; the table in front of the scan
-// maps each byte to its label. Jumping through the table from the end of every instruction
-// (threaded dispatch) lets the processor predict each jump from the instruction before it.
-#define DISPATCH() goto* dispatch[static_cast<unsigned char>(*p)]
-// Where the scan goes on after an instruction that continues it: a NUL there ends the step
-// uncounted. And where the next step begins: a NUL there ends the run.
-#define GO_ON() goto* go_on[static_cast<unsigned char>(*p)]
-#define NEXT_STEP() goto* next_step[static_cast<unsigned char>(*p)]
-// A capital followed by a small letter starts a name, except right after an unknown name.
-#define NAME_OR_INSTRUCTION()                       \
-  if (is_small(p[1]) && p != no_name_at) goto name; \
-  ++count
+// How the code of a byte hands on. Every op_ label below ends in one of three exits, named after
+// what happens next; a NUL at the new position p means something different for each:
+//
+//   SCAN()           the scan goes on at p within the same step: after a blank, a string, a
+//                    literal, a phrase entered by name or by @. A NUL there is the end-of-text
+//                    instruction: counted, the cursor stays on it, and the step ends.
+//   CONTINUE_SCAN()  an instruction continues the scan at p: '(' ')' '.' when they do not end
+//                    the step, and an ignored byte, which is passed over. A NUL there ends the
+//                    step, uncounted, with the cursor on it.
+//   END_STEP()       the step ends with the cursor at p. A run tests its guard count and
+//                    stop_flag and begins the next step at p; a NUL there is the end of the text
+//                    being run, and the run ends without counting it.
+//
+// Built with ZABO_SWITCH_DISPATCH defined, the same exits go through one switch instead of the
+// tables, which a debugger steps through more readably; the threaded form lets the processor
+// predict each jump from the instruction before it.
+#ifdef ZABO_SWITCH_DISPATCH
+#define SCAN() goto scan
+#define CONTINUE_SCAN()         \
+  do {                          \
+    if (*p == 0) goto step_end; \
+    goto scan;                  \
+  } while (0)
+#else
+#define SCAN() goto* scan_table[static_cast<unsigned char>(*p)]
+#define CONTINUE_SCAN() goto* continue_table[static_cast<unsigned char>(*p)]
+#endif
+#define END_STEP() goto step_end
+
+// Calling out. For a whole run the top of S and the instruction count live in the locals top
+// and count, not in the machine. Code outside this function may read the machine or change it
+// (push, pop, reset, count), so every call out that can reach it goes through CALL_OUT:
+// STORE_FRAME writes the locals back before the call and LOAD_FRAME reads them again after it.
+// The scan position goes to the file commands and comes back from them explicitly. Calls that
+// cannot reach the machine (the random generator, the tick count) need neither.
+#define STORE_FRAME() (m.s_depth = static_cast<int32_t>(top - s), m.instruction_count = count)
+#define LOAD_FRAME() (top = s + m.s_depth, count = m.instruction_count)
+#define CALL_OUT(...) \
+  do {                \
+    STORE_FRAME();    \
+    __VA_ARGS__;      \
+    LOAD_FRAME();     \
+  } while (0)
+
+// A capital followed by a small letter starts a name, except right after an unknown name;
+// otherwise the capital is an instruction and counts.
+#define NAME_OR_INSTRUCTION()                         \
+  do {                                                \
+    if (is_small(p[1]) && p != no_name_at) goto name; \
+    ++count;                                          \
+  } while (0)
 
 template <bool kSingleStep>
 RunEnd run_steps(Context& ctx, Position& cursor, int64_t limit) {
-  static void* dispatch[256] = {};
-  static void* go_on[256];
-  static void* next_step[256];
-  if (dispatch[0] == nullptr) [[unlikely]] {
-    auto entry = [](unsigned char byte) -> void*& { return dispatch[byte]; };
-    for (void*& e : dispatch) e = &&op_ignored;
-    dispatch[0] = &&op_end_of_text;
-    for (int c = '\t'; c <= '\r'; ++c) dispatch[c] = &&op_blank;
-    entry(' ') = &&op_blank;
-    entry('"') = &&op_string;
-    entry('&') = &&op_phrase_number;
-    for (int c = '0'; c <= '9'; ++c) dispatch[c] = &&op_literal;
-    for (int c = 'A'; c <= 'Z'; ++c) dispatch[c] = &&op_other_capital;
-    entry('C') = &&op_C;
-    entry('D') = &&op_D;
-    entry('F') = &&op_F;
-    entry('H') = &&op_H;
-    entry('I') = &&op_I;
-    entry('L') = &&op_L;
-    entry('N') = &&op_N;
-    entry('O') = &&op_O;
-    entry('P') = &&op_P;
-    entry('Q') = &&op_Q;
-    entry('R') = &&op_R;
-    entry('S') = &&op_S;
-    entry('T') = &&op_T;
-    entry('X') = &&op_X;
-    entry('|') = &&op_drop;
-    entry('(') = &&op_loop;
-    entry(')') = &&op_loop_end;
-    entry('.') = &&op_return;
-    entry('@') = &&op_call_number;
-    entry('$') = &&op_halt;
-    entry('^') = &&op_withdrawn;
-    dispatch[0xF5] = &&op_reset;
-    entry('!') = &&op_print;
-    entry('#') = &&op_swap;
-    entry('+') = &&op_add;
-    entry('-') = &&op_subtract;
-    entry('*') = &&op_multiply;
-    entry('/') = &&op_divide;
-    entry('%') = &&op_remainder;
-    entry('=') = &&op_duplicate;
-    entry('<') = &&op_to_m;
-    entry('>') = &&op_from_m;
-    entry('?') = &&op_show;
-    entry(':') = &&op_read_char;
-    entry('\\') = &&op_write_char;
-    std::copy(std::begin(dispatch), std::end(dispatch), go_on);
-    go_on[0] = &&step_end;
-    std::copy(std::begin(dispatch), std::end(dispatch), next_step);
-    next_step[0] = &&text_ended;
+#ifndef ZABO_SWITCH_DISPATCH
+  // One table per exit, all three made from the instruction set's list and differing only in
+  // what a NUL means.
+  static void* scan_table[256] = {};
+  static void* continue_table[256];
+  static void* step_table[256];
+  if (scan_table[0] == nullptr) [[unlikely]] {
+    for (void*& e : scan_table) e = &&op_ignored;
+#define ZABO_TABLE_ENTRY(byte, label) scan_table[static_cast<unsigned char>(byte)] = &&op_##label;
+    ZABO_INSTRUCTION_BYTES(ZABO_TABLE_ENTRY)
+#undef ZABO_TABLE_ENTRY
+    std::copy(std::begin(scan_table), std::end(scan_table), continue_table);
+    continue_table[0] = &&step_end;
+    std::copy(std::begin(scan_table), std::end(scan_table), step_table);
+    step_table[0] = &&text_ended;
   }
+#endif
 
   Machine& m = ctx.machine;
   const PhraseTable& phrases = ctx.phrases;
   Value* const s = m.s_stack.data();
-  // Cached copies of the hottest fields; written back (sync_out) before anything outside this
-  // function may look at the machine, and read again (sync_in) after anything that may change it.
   // The top slot of S, or slot 0 (never written, so it reads as 0) when S is empty.
   Value* top = s + (m.s_depth < 0 ? 0 : m.s_depth);
   Value* const s_full = s + kStackCapacity;
@@ -146,18 +161,9 @@ RunEnd run_steps(Context& ctx, Position& cursor, int64_t limit) {
   RunEnd result = RunEnd::kEndOfText;
   [[maybe_unused]] int64_t fuzz_steps = 0;
 
-  auto sync_out = [&] {
-    m.s_depth = static_cast<int32_t>(top - s);
-    m.instruction_count = count;
-  };
-  auto sync_in = [&] {
-    top = s + m.s_depth;
-    count = m.instruction_count;
-  };
   auto push = [&](Value v) {
     if (top == s_full) [[unlikely]] {
-      print_format(ctx, "Depassement de pile !! (%d)\n", kStackCapacity);
-      m.stop_flag.store(1, std::memory_order_relaxed);
+      CALL_OUT(report_overflow(ctx, kSOverflow, kStackCapacity));
       top = s;
       return;
     }
@@ -167,8 +173,7 @@ RunEnd run_steps(Context& ctx, Position& cursor, int64_t limit) {
   // is full.
   auto call = [&](int32_t index, Position ret) -> Position {
     if (m.call_depth == kStackCapacity) [[unlikely]] {
-      print_format(ctx, "Depassement de la pile phrase !! (%d)\n", m.call_depth);
-      m.stop_flag.store(1, std::memory_order_relaxed);
+      CALL_OUT(report_overflow(ctx, kCallOverflow, m.call_depth));
       return nullptr;
     }
     m.call_stack[m.call_depth++] = ret;
@@ -177,42 +182,40 @@ RunEnd run_steps(Context& ctx, Position& cursor, int64_t limit) {
   };
 
   if (*p == 0) goto out;
-  DISPATCH();
+  SCAN();
 
 op_end_of_text:  // the end of the text is itself an instruction; the cursor stays on it
   ++count;
-  goto step_end;
+  END_STEP();
 
 op_blank:
   ++p;
-  DISPATCH();
+  SCAN();
 
 op_string:  // one string is skipped; the byte after it is not a place for a new string
   ++p;
   while (*p != '"' && *p != 0) ++p;
   if (*p == '"') ++p;
   if (*p == '"' || is_blank(*p)) goto op_ignored;
-  DISPATCH();
+  SCAN();
 
 op_phrase_number : {  // &Name: the number of a phrase; not counted
   Position q = p + 1;
   while (is_blank(*q)) ++q;
-  if (!(is_capital(q[0]) && is_small(q[1]))) {
-    print(ctx, "*** '&' doit etre suivi d'un nom..\n");
+  int length = 0;
+  if (!name_starts_at(q, length)) {
+    CALL_OUT(print(ctx, "*** '&' doit etre suivi d'un nom..\n"));
     p = end_of_text(q);
-    goto step_end;
+    END_STEP();
   }
-  uint32_t hash = phrase_hash_step(phrase_hash_step(0, q[0]), q[1]);
-  Position e = q + 2;
-  while (e - q < kNameMax && is_name_letter(*e)) hash = phrase_hash_step(hash, *e++);
-  std::string_view name(q, e - q);
-  int32_t index = phrase_find_hashed(phrases, name, hash);
+  std::string_view name(q, static_cast<std::size_t>(length));
+  int32_t index = phrase_find(phrases, name);
   if (index < 0) {
-    print_format(ctx, "* phrase inconnue : %.*s\n", static_cast<int>(name.size()), name.data());
+    CALL_OUT(print_format(ctx, "* phrase inconnue : %.*s\n", length, name.data()));
   }
   push(index + 1);
-  p = e;
-  goto step_end;
+  p = q + length;
+  END_STEP();
 }
 
 op_literal : {  // a number, saturating at the largest value; there are no signed literals
@@ -227,7 +230,7 @@ op_literal : {  // a number, saturating at the largest value; there are no signe
     }
   }
   push(v);
-  DISPATCH();
+  SCAN();
 }
 
 op_other_capital:  // A B E G J K M U V W Y Z: a name, or an ignored byte
@@ -238,67 +241,59 @@ op_C:  // colour: the top becomes the default colour; an empty S returns to the 
   NAME_OR_INSTRUCTION();
   ++p;
   if (top != s) {
-    ctx.colours.default_colour = set_colour(ctx, static_cast<int32_t>(*top));
+    CALL_OUT(ctx.colours.default_colour = set_colour(ctx, static_cast<int32_t>(*top)));
   } else {
-    set_colour(ctx, 0);
+    CALL_OUT(set_colour(ctx, 0));
   }
-  goto step_end;
+  END_STEP();
 
 op_D:  // trace on or off
   NAME_OR_INSTRUCTION();
   ++p;
   m.trace_flag = 1 - m.trace_flag;
-  goto step_end;
+  END_STEP();
 
 op_F:  // list the phrases
   NAME_OR_INSTRUCTION();
   ++p;
-  phrase_list(ctx);
-  goto step_end;
+  CALL_OUT(phrase_list(ctx));
+  END_STEP();
 
 op_H:  // help
   NAME_OR_INSTRUCTION();
   ++p;
-  sync_out();
-  command_help(ctx);
-  sync_in();
-  goto step_end;
+  CALL_OUT(command_help(ctx));
+  END_STEP();
 
 op_I:  // read a number at the keyboard
   NAME_OR_INSTRUCTION();
   ++p;
-  sync_out();
-  instruction_input(ctx);
-  sync_in();
-  goto step_end;
+  CALL_OUT(instruction_input(ctx));
+  END_STEP();
 
 op_L:  // load a library; its section, if any, runs next in place of the rest of the line
   NAME_OR_INSTRUCTION();
   ++p;
-  sync_out();
-  p = load_library(ctx, p);
-  sync_in();
-  goto step_end;
+  CALL_OUT(p = load_library(ctx, p));
+  END_STEP();
 
 op_N:  // a line end
   NAME_OR_INSTRUCTION();
   ++p;
-  print(ctx, "\n");
-  goto step_end;
+  CALL_OUT(print(ctx, "\n"));
+  END_STEP();
 
 op_O:  // the instruction count, this O included
   NAME_OR_INSTRUCTION();
   ++p;
   push(count);
-  goto step_end;
+  END_STEP();
 
 op_P:  // load a program and run it in place of the rest of the line
   NAME_OR_INSTRUCTION();
   ++p;
-  sync_out();
-  p = load_program(ctx, p);
-  sync_in();
-  goto step_end;
+  CALL_OUT(p = load_program(ctx, p));
+  END_STEP();
 
 op_Q:  // quit at once
   NAME_OR_INSTRUCTION();
@@ -310,21 +305,19 @@ op_R:  // a random number from 1 to 2,000,000,000
   NAME_OR_INSTRUCTION();
   ++p;
   push(random_value_of(ranmar_next(ctx.ranmar)));
-  goto step_end;
+  END_STEP();
 
 op_S:  // save the phrases and S
   NAME_OR_INSTRUCTION();
   ++p;
-  sync_out();
-  command_save(ctx);
-  sync_in();
-  goto step_end;
+  CALL_OUT(command_save(ctx));
+  END_STEP();
 
 op_T:  // milliseconds since the last reset, wrapping at 2^32
   NAME_OR_INSTRUCTION();
   ++p;
   push(static_cast<Value>(static_cast<uint32_t>(ctx.platform.tick_count() - m.timer_start)));
-  goto step_end;
+  END_STEP();
 
 op_X:  // drop, like |
   NAME_OR_INSTRUCTION();
@@ -334,28 +327,28 @@ op_drop:  // |
 drop:
   ++p;
   if (top != s) --top;
-  goto step_end;
+  END_STEP();
 
 op_loop:  // ( : loop while the top of S is above 0
   ++count;
   if (*top > 0) {  // slot 0 is never written, so an empty S reads as 0
     if (m.loop_depth == kStackCapacity) [[unlikely]] {
-      print_format(ctx, "Depassement de la pile boucle !! (%d)\n", m.loop_depth);
-      m.stop_flag.store(1, std::memory_order_relaxed);
+      CALL_OUT(report_overflow(ctx, kLoopOverflow, m.loop_depth));
       ++p;
-      goto step_end;
+      END_STEP();
     }
     m.loop_stack[++m.loop_depth] = p;
     ++p;
-    GO_ON();
+    CONTINUE_SCAN();
   } else {
-    Position close = find_loop_end(ctx, p);
-    if (!close) {
+    Position close = closing_paren(p);
+    if (!close) [[unlikely]] {
+      CALL_OUT(print_format(ctx, "Il manque un '%c'\n", ')'));
       p = end_of_text(p);
-      goto step_end;
+      END_STEP();
     }
     p = close + 1;
-    GO_ON();
+    CONTINUE_SCAN();
   }
 
 op_loop_end : {  // )
@@ -363,64 +356,64 @@ op_loop_end : {  // )
   Value top_value = *top;  // 0 when S is empty: slot 0 is never written
   if (m.loop_depth == 0) {
     ++p;
-    GO_ON();
+    CONTINUE_SCAN();
   }
   if (top_value > 0) {
     // The one test of the stop flag inside a step: a loop that never ends its step can still
     // be interrupted.
     if (m.stop_flag.load(std::memory_order_relaxed) == 0 && !(kBudgetEndsLoops && count > limit)) {
       p = m.loop_stack[m.loop_depth] + 1;
-      GO_ON();
+      CONTINUE_SCAN();
     }
     ++p;
-    goto step_end;
+    END_STEP();
   }
   --m.loop_depth;
   ++p;
-  GO_ON();
+  CONTINUE_SCAN();
 }
 
 op_return:  // . : return from a phrase
   ++count;
   if (m.call_depth == 0) {
     ++p;
-    GO_ON();
+    CONTINUE_SCAN();
   }
   p = m.call_stack[--m.call_depth];
   m.loop_depth = m.loop_save_stack[--m.loop_save_depth];
-  goto step_end;
+  END_STEP();
 
 op_call_number : {  // @ : call the phrase whose number is popped
   ++count;
   if (top == s) {
     ++p;
-    goto step_end;
+    END_STEP();
   }
   Value n = *top--;
   if (n < 1 || n > phrases.phrase_count) {
     ++p;
-    goto step_end;
+    END_STEP();
   }
   ++count;
   Position body = call(static_cast<int32_t>(n - 1), p + 1);
   if (!body) {
     ++p;
-    goto step_end;
+    END_STEP();
   }
   p = body;
-  DISPATCH();
+  SCAN();
 }
 
 op_halt:  // $ : end the line
   ++count;
   p = end_of_text(p);
-  goto step_end;
+  END_STEP();
 
 op_withdrawn:  // ^
   ++count;
-  print(ctx, "L'instruction ^ a disparu .. Ecrire la phrase 'Puissance' ..\n");
+  CALL_OUT(print(ctx, "L'instruction ^ a disparu .. Ecrire la phrase 'Puissance' ..\n"));
   p = end_of_text(p);
-  goto step_end;
+  END_STEP();
 
 op_reset:  // the section mark
   ++p;
@@ -432,16 +425,16 @@ op_reset:  // the section mark
   m.call_depth = 0;
   count = 0;
   m.timer_start = ctx.platform.tick_count();
-  goto step_end;
+  END_STEP();
 
 op_print:  // ! : print the top, which stays
   ++count;
   ++p;
   if (top != s) {
     ++m.print_count;
-    print_value(ctx, *top);
+    CALL_OUT(print_value(ctx, *top));
   }
-  goto step_end;
+  END_STEP();
 
 op_swap:  // #
   ++count;
@@ -451,7 +444,7 @@ op_swap:  // #
     *top = top[-1];
     top[-1] = b;
   }
-  goto step_end;
+  END_STEP();
 
 op_add:  // +
   ++count;
@@ -460,7 +453,7 @@ op_add:  // +
     top[-1] = wrap_add(top[-1], *top);
     --top;
   }
-  goto step_end;
+  END_STEP();
 
 op_subtract:  // - : the lower value minus the top
   ++count;
@@ -469,126 +462,123 @@ op_subtract:  // - : the lower value minus the top
     top[-1] = wrap_sub(top[-1], *top);
     --top;
   }
-  goto step_end;
+  END_STEP();
 
 op_multiply : {  // *
   ++count;
   ++p;
-  if (top - s < 2) goto step_end;
+  if (top - s < 2) END_STEP();
   Value b = *top, a = top[-1];
   if (b > 2000000000 && a > 2000000000) [[unlikely]] {
-    print_format(ctx, "* overflow T=%lld N=%lld\n", static_cast<long long>(b),
-                 static_cast<long long>(a));
+    CALL_OUT(print_format(ctx, "* overflow T=%lld N=%lld\n", static_cast<long long>(b),
+                          static_cast<long long>(a)));
   }
   top[-1] = wrap_mul(a, b);
   --top;
-  goto step_end;
+  END_STEP();
 }
 
 op_divide : {  // / : truncated toward zero; by 0 gives 0; the one overflowing quotient wraps
   ++count;
   ++p;
-  if (top - s < 2) goto step_end;
+  if (top - s < 2) END_STEP();
   Value b = *top, a = top[-1];
   top[-1] = b == 0 ? 0 : (b == -1 ? wrap_sub(0, a) : a / b);
   --top;
-  goto step_end;
+  END_STEP();
 }
 
 op_remainder : {  // % : with the sign of the dividend; by 0 gives 0
   ++count;
   ++p;
-  if (top - s < 2) goto step_end;
+  if (top - s < 2) END_STEP();
   Value b = *top, a = top[-1];
   top[-1] = (b == 0 || b == -1) ? 0 : a % b;
   --top;
-  goto step_end;
+  END_STEP();
 }
 
 op_duplicate:  // =
   ++count;
   ++p;
   if (top != s) push(*top);
-  goto step_end;
+  END_STEP();
 
 op_to_m : {  // < : the value leaves S before M is tried
   ++count;
   ++p;
-  if (top == s) goto step_end;
+  if (top == s) END_STEP();
   Value v = *top--;
   if (m.m_depth == kStackCapacity) [[unlikely]] {
-    print_format(ctx, "Depassement de memoire !! (%d)\n", m.m_depth);
-    m.stop_flag.store(1, std::memory_order_relaxed);
+    CALL_OUT(report_overflow(ctx, kMOverflow, m.m_depth));
     m.m_depth = 0;
-    goto step_end;
+    END_STEP();
   }
   m.m_stack[m.m_depth++] = v;
-  goto step_end;
+  END_STEP();
 }
 
 op_from_m:  // >
   ++count;
   ++p;
   if (m.m_depth > 0) push(m.m_stack[--m.m_depth]);
-  goto step_end;
+  END_STEP();
 
 op_show:  // ? : both stacks, on a line of their own
   ++count;
   ++p;
-  if (m.print_count != 0) print(ctx, "\n");
-  sync_out();
-  show_stacks(ctx);
-  goto step_end;
+  if (m.print_count != 0) CALL_OUT(print(ctx, "\n"));
+  CALL_OUT(show_stacks(ctx));
+  END_STEP();
 
 op_read_char : {  // : : the byte at a position of the text register, as a char value
   ++count;
   ++p;
-  if (top == s || m.text_register == nullptr) goto step_end;
+  if (top == s || m.text_register == nullptr) END_STEP();
   Value i = *top;
   *top = (i < 1 || i > m.text_length)
              ? 0
              : char_value_of(static_cast<unsigned char>(m.text_register[i - 1]));
-  goto step_end;
+  END_STEP();
 }
 
 op_write_char : {  // \ : a char value into the text register; both values stay
   ++count;
   ++p;
-  if (top - s < 2 || m.text_register == nullptr) goto step_end;
+  if (top - s < 2 || m.text_register == nullptr) END_STEP();
   Value i = *top, c = top[-1];
   if (i >= 1 && i <= m.text_length && is_char_value(c)) {
     m.text_register[i - 1] = static_cast<char>(c & 0xFF);
   }
-  goto step_end;
+  END_STEP();
 }
 
 name : {
-  // A capital and a small letter, then name letters: at most kNameMax bytes in all.
-  uint32_t hash = phrase_hash_step(phrase_hash_step(0, p[0]), p[1]);
-  Position e = p + 2;
-  while (e - p < kNameMax && is_name_letter(*e)) hash = phrase_hash_step(hash, *e++);
+  uint32_t hash;
+  Position e = scan_name_after_capital(p, hash);
   std::string_view name(p, e - p);
   int32_t index = phrase_find_hashed(phrases, name, hash);
   if (index >= 0) [[likely]] {
     ++count;
     Position body = call(index, e);
     p = body ? body : e;
-    if (!body) goto step_end;
-    DISPATCH();
+    if (!body) END_STEP();
+    SCAN();
   }
   if (m.trace_flag) {
-    print_format(ctx, "Phrase inconnue : %.*s\n", static_cast<int>(name.size()), name.data());
+    CALL_OUT(
+        print_format(ctx, "Phrase inconnue : %.*s\n", static_cast<int>(name.size()), name.data()));
   }
   // The byte after an unknown name goes straight to the digit test and the dispatch.
   p = e;
   if (is_blank(*p) || *p == '"' || *p == '&') goto op_ignored;
   no_name_at = p;
-  DISPATCH();
+  SCAN();
 }
 
 op_ignored:  // every byte without an instruction: not counted
   ++p;
-  GO_ON();
+  CONTINUE_SCAN();
 
 step_end:
   if constexpr (kSingleStep) {
@@ -608,53 +598,55 @@ step_end:
       result = RunEnd::kStopped;
       goto out;
     }
-    NEXT_STEP();
+#ifdef ZABO_SWITCH_DISPATCH
+    if (*p == 0) goto text_ended;
+    goto scan;
+#else
+    goto* step_table[static_cast<unsigned char>(*p)];
+#endif
   }
 
-text_ended:
+#ifdef ZABO_SWITCH_DISPATCH
+scan:
+  switch (static_cast<unsigned char>(*p)) {
+#define ZABO_CASE(byte, label) \
+  case byte:                   \
+    goto op_##label;
+    ZABO_INSTRUCTION_BYTES(ZABO_CASE)
+#undef ZABO_CASE
+    default:
+      goto op_ignored;
+  }
+#endif
+
+text_ended:  // reached from the step table, which machine_step never uses
+  __attribute__((unused));
   result = RunEnd::kEndOfText;
 
 out:
-  sync_out();
+  STORE_FRAME();
   cursor = p;
   return result;
 }
 
 #undef NAME_OR_INSTRUCTION
-#undef NEXT_STEP
-#undef GO_ON
-#undef DISPATCH
+#undef CALL_OUT
+#undef LOAD_FRAME
+#undef STORE_FRAME
+#undef END_STEP
+#undef CONTINUE_SCAN
+#undef SCAN
 
 }  // namespace
 
 void push_value(Context& ctx, Value v) {
   Machine& m = ctx.machine;
   if (m.s_depth == kStackCapacity) {
-    print_format(ctx, "Depassement de pile !! (%d)\n", m.s_depth);
-    m.stop_flag.store(1, std::memory_order_relaxed);
+    report_overflow(ctx, kSOverflow, m.s_depth);
     m.s_depth = 0;
     return;
   }
   m.s_stack[++m.s_depth] = v;
-}
-
-Position find_loop_end(Context& ctx, Position open) {
-  // Only parentheses and the end of the text matter; a skipped loop body is passed over in a
-  // tight loop that looks at nothing else.
-  static constexpr auto kStops = [] {
-    std::array<bool, 256> stops{};
-    stops[0] = stops['('] = stops[')'] = true;
-    return stops;
-  }();
-  int depth = 0;
-  for (Position p = open;; ++p) {
-    while (!kStops[static_cast<unsigned char>(*p)]) ++p;
-    if (*p == 0) break;
-    depth += *p == '(' ? 1 : -1;
-    if (depth < 1) return p;
-  }
-  print_format(ctx, "Il manque un '%c'\n", ')');
-  return nullptr;
 }
 
 StepResult machine_step(Context& ctx, Position& cursor) {

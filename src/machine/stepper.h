@@ -22,7 +22,4 @@ RunEnd machine_run(Context& ctx, Position& cursor, int64_t limit);
 // Pushes v on S by the push rule (overflow message, stop_flag, S emptied).
 void push_value(Context& ctx, Value v);
 
-// The position of the ')' that matches the '(' at open, or null after the message.
-Position find_loop_end(Context& ctx, Position open);
-
 }  // namespace zabo

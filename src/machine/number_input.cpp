@@ -1,4 +1,4 @@
-#include "machine/instructions.h"
+#include "machine/number_input.h"
 
 #include <cstdlib>
 

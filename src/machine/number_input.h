@@ -1,4 +1,4 @@
-// Instructions too long for the stepper's dispatch.
+// I, the one instruction that waits for the user: it reads a number at the keyboard.
 #pragma once
 
 #include "io/context.h"

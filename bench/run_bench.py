@@ -96,6 +96,20 @@ def write_calls_workloads() -> None:
                   "    return n\n\n\nprint(calls(20000000))\n")
         for ext, text in (("zabo", zabo), ("fs", forth), ("py", python)):
             (GENERATED / f"calls_{which}.{ext}").write_text(text)
+    # The calls loop: each pass pushes 0, calls the last phrase, drops its result and counts
+    # down; the Forth loop has the same shape.
+    forth = ("\\ calls loop: 100 words that subtract 1; a loop pushes 0, calls the last one, "
+             "drops its result and counts down\n" +
+             "".join(f": {n.lower()} ( n -- n-1 ) 1- ;\n" for n in names) +
+             f": calls ( n -- n' ) begin dup 0> while 0 {names[-1].lower()} drop 1- repeat ;\n"
+             "20000000 calls . cr bye\n")
+    (GENERATED / "calls_loop.zabo").write_text(calls_loop_zabo(20000000))
+    (GENERATED / "calls_loop.fs").write_text(forth)
+
+
+def calls_loop_zabo(passes: int) -> str:
+    names = phrase_names()
+    return "".join(f"{n} 1-.\n" for n in names) + f"{passes}(0{names[-1]} X1-)!O!\n"
 
 
 def workload_path(file: str) -> Path:
@@ -121,6 +135,8 @@ def all_workloads() -> list[Workload]:
         Workload("calls_last", "calls_last.zabo",
                  {"gforth-fast": "calls_last.fs", "python3": "calls_last.py"}, ["0"],
                  "100 phrases; a loop calls the last defined"),
+        Workload("calls_loop", "calls_loop.zabo", {"gforth-fast": "calls_loop.fs"}, ["0"],
+                 "100 phrases; a loop (0Phvd X1-) pushes 0, calls the last, drops, counts down"),
         Workload("print", "print.zabo", three("print"),
                  [str(n) for n in range(1_000_000, 0, -1)],
                  "1000000(!1-) into a pipe"),
@@ -224,6 +240,51 @@ def build(build_dir: Path) -> Path:
     return build_dir / "zabo"
 
 
+# Callgrind's count of machine instructions per ZABO++ instruction: each program runs at two
+# sizes and the difference of the two counts is divided by the difference of the machine's own
+# instruction counts, so that start-up and definitions drop out.
+FIB_DEF = "Fib =2-( X =1-Fib #2-Fib + . ) X .\n"
+CALLGRIND_PROGRAMS = {
+    "countdown": lambda n: f"{n}(1-)!O!\n",
+    "fib": lambda n: FIB_DEF + f"{n} Fib!O!\n",
+    "calls_last": lambda n: "".join(f"{p} 1-.\n" for p in phrase_names())
+    + f"{n}({phrase_names()[-1]})!O!\n",
+    "calls_loop": lambda n: calls_loop_zabo(n),
+}
+CALLGRIND_SIZES = {"countdown": (1_000_000, 2_000_000), "fib": (21, 22),
+                   "calls_last": (200_000, 400_000), "calls_loop": (200_000, 400_000)}
+
+
+def callgrind_once(zabo: Path, program: str, workdir: Path) -> tuple[int, int]:
+    """Machine instructions (Ir) of one run under callgrind, and the ZABO++ instruction count of
+    its last line (O's value plus the instructions after it)."""
+    src = workdir / "program.zabo"
+    src.write_text(program)
+    out_file = workdir / "callgrind.out"
+    with open(src, "rb") as stdin:
+        proc = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out_file}",
+                               str(zabo)], stdin=stdin, capture_output=True, check=True)
+    m = re.search(r"^(?:summary|totals): (\d+)", out_file.read_text(), re.M)
+    tokens = [t for t in proc.stdout.decode("latin-1").split() if re.fullmatch(r"-?\d+", t)]
+    if not m or not tokens:
+        raise RuntimeError("no callgrind summary or no instruction count")
+    return int(m.group(1)), int(tokens[-1]) + AFTER_O
+
+
+def callgrind_table(zabo: Path, names: list[str]) -> list[tuple[str, str, str, str]]:
+    rows = []
+    with tempfile.TemporaryDirectory() as tmp:
+        for name in names:
+            small, large = CALLGRIND_SIZES[name]
+            ir1, n1 = callgrind_once(zabo, CALLGRIND_PROGRAMS[name](small), Path(tmp))
+            ir2, n2 = callgrind_once(zabo, CALLGRIND_PROGRAMS[name](large), Path(tmp))
+            rows.append((name, f"{small} -> {large}", str(n2 - n1),
+                         f"{(ir2 - ir1) / (n2 - n1):.2f}"))
+            print(f"  callgrind {name}: {rows[-1][3]} machine instructions per instruction",
+                  flush=True)
+    return rows
+
+
 def find_peers(selected: list[str]) -> dict[str, list[str]]:
     """Command prefix of each peer found; says how to get the missing ones."""
     found = {}
@@ -262,6 +323,8 @@ def main() -> int:
     ap.add_argument("--no-gbench", action="store_true",
                     help="do not run the Google Benchmark of the stepper")
     ap.add_argument("--timeout", type=float, default=900, help="seconds before a run is killed")
+    ap.add_argument("--no-callgrind", action="store_true",
+                    help="do not count machine instructions per instruction under callgrind")
     args = ap.parse_args()
 
     zabo = args.build_dir / "zabo" if args.no_build else build(args.build_dir)
@@ -363,6 +426,18 @@ def main() -> int:
           for i in range(3)]
     for r in [("program", "median", "max RSS KiB")] + startup_rows:
         print("  ".join(c.ljust(sw[i]) for i, c in enumerate(r)).rstrip())
+
+    cg_names = [n for n in CALLGRIND_PROGRAMS if not args.only or n in args.only]
+    if not args.no_callgrind and cg_names and shutil.which("valgrind"):
+        print("\nCallgrind: machine instructions per ZABO++ instruction (difference of two sizes)",
+              flush=True)
+        cg_rows = callgrind_table(zabo, cg_names)
+        cg_headers = ("workload", "sizes", "instructions", "Ir/instr")
+        cw = [max(len(h), *(len(r[i]) for r in cg_rows)) for i, h in enumerate(cg_headers)]
+        for r in [cg_headers] + cg_rows:
+            print("  ".join(c.ljust(cw[i]) for i, c in enumerate(r)).rstrip())
+    elif not args.no_callgrind and cg_names:
+        print("\nno valgrind: instructions per instruction not counted (apt-get install valgrind)")
 
     gbench = args.build_dir / "bench" / "zabo_bench_stepper"
     if not args.no_gbench and gbench.exists():

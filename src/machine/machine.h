@@ -35,6 +35,35 @@ constexpr bool is_char_value(Value v) {
 // storage, so positions stay valid (if stale) for the whole run.
 using Position = const char*;
 
+// What the stepper has learnt about the texts it runs, by text position: what the phrase name
+// there resolves to, and where the ')' that closes the '(' there stands. An entry holds only
+// while the generation it was stamped with is current; the stepper (stepper.cpp) says when the
+// generation moves. Direct-mapped on the position's low bits; 64-bit generations never wrap.
+inline constexpr std::size_t kScanCacheSize = 1024;  // a power of two
+
+struct NameCacheEntry {
+  Position at;
+  uint64_t generation;
+  int32_t slot;    // the phrase's slot, or -1 for an unknown name
+  int32_t length;  // the name's length, 2 to 64
+};
+
+struct ParenCacheEntry {
+  Position at;
+  uint64_t generation;
+  Position close;  // null when the text ends before the group does
+};
+
+struct ScanCache {
+  uint64_t generation;
+  std::array<NameCacheEntry, kScanCacheSize> names;
+  std::array<ParenCacheEntry, kScanCacheSize> parens;
+};
+
+inline std::size_t scan_cache_slot(Position at) {
+  return reinterpret_cast<std::uintptr_t>(at) & (kScanCacheSize - 1);
+}
+
 struct Machine {
   std::array<Value, kStackCapacity + 1> s_stack;  // slots 1..s_depth, top at s_depth
   int32_t s_depth;
@@ -57,6 +86,7 @@ struct Machine {
   std::array<char, kProgramBufferSize> program_buffer;
   std::array<char, kNameFieldSize> library_name;
   std::array<char, kNameFieldSize> program_name;
+  ScanCache scan_cache;
 };
 
 static_assert(std::atomic<int32_t>::is_always_lock_free);

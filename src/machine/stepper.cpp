@@ -56,6 +56,25 @@ constexpr const char* kMOverflow = "Depassement de memoire !! (%d)\n";
 constexpr const char* kCallOverflow = "Depassement de la pile phrase !! (%d)\n";
 constexpr const char* kLoopOverflow = "Depassement de la pile boucle !! (%d)\n";
 
+// The scan caches' misses: the name at p (its capital and small letter already seen) and the
+// group that opens at p, scanned and looked up as the stepper would, stamped with the current
+// generation. Out of line, so that the stepper's loops keep their registers.
+[[gnu::cold, gnu::noinline]] const NameCacheEntry& learn_name(ScanCache& cache,
+                                                              const PhraseTable& phrases,
+                                                              Position p) {
+  uint32_t hash;
+  Position end = scan_name_after_capital(p, hash);
+  NameCacheEntry& entry = cache.names[scan_cache_slot(p)];
+  entry = {p, cache.generation, phrase_find_hashed(phrases, std::string_view(p, end - p), hash),
+           static_cast<int32_t>(end - p)};
+  return entry;
+}
+[[gnu::cold, gnu::noinline]] const ParenCacheEntry& learn_paren(ScanCache& cache, Position p) {
+  ParenCacheEntry& entry = cache.parens[scan_cache_slot(p)];
+  entry = {p, cache.generation, closing_paren(p)};
+  return entry;
+}
+
 // The file commands move the scan to the text they load; taking the position by value keeps the
 // stepper's own scan position in a register.
 Position load_library(Context& ctx, Position p) {
@@ -121,14 +140,25 @@ constexpr bool kBudgetEndsLoops = false;
 
 // A capital followed by a small letter starts a name, except right after an unknown name;
 // otherwise the capital is an instruction and counts.
+// The texts or the phrase table may have changed: what the scan caches hold is forgotten.
+#define FORGET_TEXTS() (++m.scan_cache.generation)
+
 #define NAME_OR_INSTRUCTION()                         \
   do {                                                \
     if (is_small(p[1]) && p != no_name_at) goto name; \
     ++count;                                          \
   } while (0)
 
+// GCC merges the identical tails of the exits (load a byte, jump through a table) into one, which
+// puts an extra jump on every exit and costs the threaded dispatch its per-exit prediction.
+#if defined(__GNUC__) && !defined(__clang__)
+#define ZABO_KEEP_EXITS_APART __attribute__((optimize("no-crossjumping")))
+#else
+#define ZABO_KEEP_EXITS_APART
+#endif
+
 template <bool kSingleStep>
-RunEnd run_steps(Context& ctx, Position& cursor, int64_t limit) {
+ZABO_KEEP_EXITS_APART RunEnd run_steps(Context& ctx, Position& cursor, int64_t limit) {
 #ifndef ZABO_SWITCH_DISPATCH
   // One table per exit, all three made from the instruction set's list and differing only in
   // what a NUL means.
@@ -160,6 +190,16 @@ RunEnd run_steps(Context& ctx, Position& cursor, int64_t limit) {
   Position no_name_at = nullptr;
   RunEnd result = RunEnd::kEndOfText;
   [[maybe_unused]] int64_t fuzz_steps = 0;
+  // The scan caches (ScanCache) answer what scanning the text again would answer: which phrase
+  // a name resolves to and where a skipped loop closes, both of which depend only on the bytes
+  // of the texts and on the phrase table. An entry is used only while the generation it was
+  // stamped with is current, and the generation moves whenever either may have changed: at the
+  // start of every run, since anything may have happened between two runs (a new line, the
+  // definitions typed at the prompt, a test writing the buffer); when '\' writes into the text
+  // being run; and after L and P, which load text and definitions. Nothing else the stepper
+  // calls out to writes a text or defines a phrase. So every output, count, stale position and
+  // rewrite of the running text stays what the byte-by-byte scan gives.
+  ++m.scan_cache.generation;
 
   auto push = [&](Value v) {
     if (top == s_full) [[unlikely]] {
@@ -275,6 +315,7 @@ op_L:  // load a library; its section, if any, runs next in place of the rest of
   NAME_OR_INSTRUCTION();
   ++p;
   CALL_OUT(p = load_library(ctx, p));
+  FORGET_TEXTS();
   END_STEP();
 
 op_N:  // a line end
@@ -293,6 +334,7 @@ op_P:  // load a program and run it in place of the rest of the line
   NAME_OR_INSTRUCTION();
   ++p;
   CALL_OUT(p = load_program(ctx, p));
+  FORGET_TEXTS();
   END_STEP();
 
 op_Q:  // quit at once
@@ -341,7 +383,11 @@ op_loop:  // ( : loop while the top of S is above 0
     ++p;
     CONTINUE_SCAN();
   } else {
-    Position close = closing_paren(p);
+    const ParenCacheEntry* known = &m.scan_cache.parens[scan_cache_slot(p)];
+    if (known->at != p || known->generation != m.scan_cache.generation) [[unlikely]] {
+      known = &learn_paren(m.scan_cache, p);
+    }
+    Position close = known->close;
     if (!close) [[unlikely]] {
       CALL_OUT(print_format(ctx, "Il manque un '%c'\n", ')'));
       p = end_of_text(p);
@@ -549,15 +595,19 @@ op_write_char : {  // \ : a char value into the text register; both values stay
   Value i = *top, c = top[-1];
   if (i >= 1 && i <= m.text_length && is_char_value(c)) {
     m.text_register[i - 1] = static_cast<char>(c & 0xFF);
+    FORGET_TEXTS();
   }
   END_STEP();
 }
 
 name : {
-  uint32_t hash;
-  Position e = scan_name_after_capital(p, hash);
+  const NameCacheEntry* known = &m.scan_cache.names[scan_cache_slot(p)];
+  if (known->at != p || known->generation != m.scan_cache.generation) [[unlikely]] {
+    known = &learn_name(m.scan_cache, phrases, p);
+  }
+  Position e = p + known->length;
+  int32_t index = known->slot;
   std::string_view name(p, e - p);
-  int32_t index = phrase_find_hashed(phrases, name, hash);
   if (index >= 0) [[likely]] {
     ++count;
     Position body = call(index, e);
@@ -630,6 +680,7 @@ out:
 }
 
 #undef NAME_OR_INSTRUCTION
+#undef FORGET_TEXTS
 #undef CALL_OUT
 #undef LOAD_FRAME
 #undef STORE_FRAME

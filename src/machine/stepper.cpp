@@ -157,7 +157,10 @@ constexpr bool kBudgetEndsLoops = false;
 #define ZABO_KEEP_EXITS_APART
 #endif
 
-template <bool kSingleStep>
+// kCached false leaves the scan caches out: every name is scanned and looked up and every skipped
+// loop walked, as the text and the phrase table say at that moment. That is the reference the
+// caches are checked against.
+template <bool kSingleStep, bool kCached = true>
 ZABO_KEEP_EXITS_APART RunEnd run_steps(Context& ctx, Position& cursor, int64_t limit) {
 #ifndef ZABO_SWITCH_DISPATCH
   // One table per exit, all three made from the instruction set's list and differing only in
@@ -383,11 +386,16 @@ op_loop:  // ( : loop while the top of S is above 0
     ++p;
     CONTINUE_SCAN();
   } else {
-    const ParenCacheEntry* known = &m.scan_cache.parens[scan_cache_slot(p)];
-    if (known->at != p || known->generation != m.scan_cache.generation) [[unlikely]] {
-      known = &learn_paren(m.scan_cache, p);
+    Position close;
+    if constexpr (kCached) {
+      const ParenCacheEntry* known = &m.scan_cache.parens[scan_cache_slot(p)];
+      if (known->at != p || known->generation != m.scan_cache.generation) [[unlikely]] {
+        known = &learn_paren(m.scan_cache, p);
+      }
+      close = known->close;
+    } else {
+      close = closing_paren(p);
     }
-    Position close = known->close;
     if (!close) [[unlikely]] {
       CALL_OUT(print_format(ctx, "Il manque un '%c'\n", ')'));
       p = end_of_text(p);
@@ -601,12 +609,20 @@ op_write_char : {  // \ : a char value into the text register; both values stay
 }
 
 name : {
-  const NameCacheEntry* known = &m.scan_cache.names[scan_cache_slot(p)];
-  if (known->at != p || known->generation != m.scan_cache.generation) [[unlikely]] {
-    known = &learn_name(m.scan_cache, phrases, p);
+  Position e;
+  int32_t index;
+  if constexpr (kCached) {
+    const NameCacheEntry* known = &m.scan_cache.names[scan_cache_slot(p)];
+    if (known->at != p || known->generation != m.scan_cache.generation) [[unlikely]] {
+      known = &learn_name(m.scan_cache, phrases, p);
+    }
+    e = p + known->length;
+    index = known->slot;
+  } else {
+    uint32_t hash;
+    e = scan_name_after_capital(p, hash);
+    index = phrase_find_hashed(phrases, std::string_view(p, e - p), hash);
   }
-  Position e = p + known->length;
-  int32_t index = known->slot;
   std::string_view name(p, e - p);
   if (index >= 0) [[likely]] {
     ++count;
@@ -708,6 +724,10 @@ StepResult machine_step(Context& ctx, Position& cursor) {
 
 RunEnd machine_run(Context& ctx, Position& cursor, int64_t limit) {
   return run_steps<false>(ctx, cursor, limit);
+}
+
+RunEnd machine_run_uncached(Context& ctx, Position& cursor, int64_t limit) {
+  return run_steps<false, false>(ctx, cursor, limit);
 }
 
 }  // namespace zabo

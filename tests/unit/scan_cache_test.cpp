@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "world.h"
 #include "temp_dir.h"
+#include "world.h"
 
 namespace zabo::testing {
 
@@ -134,23 +134,27 @@ TEST(ScanCache, SeesEveryChangeOfTheTextsAndPhrases) {
        {1, 2, 1, 2},
        "\n\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    for (const auto& [name, bytes] : c.files) write_file(name, bytes);
-    World w;
-    w.platform.input = c.input;
-    for (const Step& step : c.steps) {
-      if (!step.define_name.empty()) {
-        w.define(step.define_name, step.text.c_str());
-      } else {
-        w.run(step.text);
+  // The stepper without its caches must give the same, or the case itself would be wrong.
+  for (auto run : {machine_run, machine_run_uncached}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(run == machine_run ? "with the caches" : "without the caches");
+      TempDir dir;
+      for (const auto& [name, bytes] : c.files) write_file(name, bytes);
+      World w;
+      w.platform.input = c.input;
+      for (const Step& step : c.steps) {
+        if (!step.define_name.empty()) {
+          w.define(step.define_name, step.text.c_str());
+        } else if (Position cursor = w.load_line(step.text); *cursor != 0) {
+          run(w.ctx, cursor, kEndlessLoopLimit);
+        }
       }
-    }
-    EXPECT_EQ(w.s(), c.s);
-    EXPECT_EQ(w.mstack(), c.m);
-    if (c.output) {
-      EXPECT_EQ(w.platform.output, c.output);
+      EXPECT_EQ(w.s(), c.s);
+      EXPECT_EQ(w.mstack(), c.m);
+      if (c.output) {
+        EXPECT_EQ(w.platform.output, c.output);
+      }
     }
   }
 }

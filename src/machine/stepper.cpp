@@ -157,10 +157,11 @@ constexpr bool kBudgetEndsLoops = false;
 #define ZABO_KEEP_EXITS_APART
 #endif
 
-// kCached false leaves the scan caches out: every name is scanned and looked up and every skipped
-// loop walked, as the text and the phrase table say at that moment. That is the reference the
-// caches are checked against.
-template <bool kSingleStep, bool kCached = true>
+// kShortcuts false leaves out the two shortcuts, the scan caches and the literal taken together
+// with the '-' or '+' after it: every name is scanned and looked up, every skipped loop walked,
+// and every byte dispatched on its own, as the text and the phrase table say at that moment.
+// That is the reference the shortcuts are checked against.
+template <bool kSingleStep, bool kShortcuts = true>
 ZABO_KEEP_EXITS_APART RunEnd run_steps(Context& ctx, Position& cursor, int64_t limit) {
 #ifndef ZABO_SWITCH_DISPATCH
   // One table per exit, all three made from the instruction set's list and differing only in
@@ -270,6 +271,23 @@ op_literal : {  // a number, saturating at the largest value; there are no signe
       v = (v > kValueMax / 10 || d > static_cast<int>(kValueMax % 10)) ? kValueMax : v * 10 + d;
     } else {
       v = v * 10 + d;
+    }
+  }
+  if constexpr (kShortcuts) {
+    // A literal and the '-' or '+' right after it, at once: the literal's push and the
+    // operator's pop cancel out, and the operator ends the step as it would. Only where both
+    // would run the usual way: S holds a value for the operator and has room for the push.
+    if (*p == '-' && top != s && top != s_full) {
+      count += 1;
+      *top = wrap_sub(*top, v);
+      ++p;
+      END_STEP();
+    }
+    if (*p == '+' && top != s && top != s_full) {
+      count += 1;
+      *top = wrap_add(*top, v);
+      ++p;
+      END_STEP();
     }
   }
   push(v);
@@ -387,7 +405,7 @@ op_loop:  // ( : loop while the top of S is above 0
     CONTINUE_SCAN();
   } else {
     Position close;
-    if constexpr (kCached) {
+    if constexpr (kShortcuts) {
       const ParenCacheEntry* known = &m.scan_cache.parens[scan_cache_slot(p)];
       if (known->at != p || known->generation != m.scan_cache.generation) [[unlikely]] {
         known = &learn_paren(m.scan_cache, p);
@@ -611,7 +629,7 @@ op_write_char : {  // \ : a char value into the text register; both values stay
 name : {
   Position e;
   int32_t index;
-  if constexpr (kCached) {
+  if constexpr (kShortcuts) {
     const NameCacheEntry* known = &m.scan_cache.names[scan_cache_slot(p)];
     if (known->at != p || known->generation != m.scan_cache.generation) [[unlikely]] {
       known = &learn_name(m.scan_cache, phrases, p);
@@ -726,7 +744,7 @@ RunEnd machine_run(Context& ctx, Position& cursor, int64_t limit) {
   return run_steps<false>(ctx, cursor, limit);
 }
 
-RunEnd machine_run_uncached(Context& ctx, Position& cursor, int64_t limit) {
+RunEnd machine_run_reference(Context& ctx, Position& cursor, int64_t limit) {
   return run_steps<false, false>(ctx, cursor, limit);
 }
 

@@ -134,11 +134,11 @@ TEST(ScanCache, SeesEveryChangeOfTheTextsAndPhrases) {
        {1, 2, 1, 2},
        "\n\n"},
   };
-  // The stepper without its caches must give the same, or the case itself would be wrong.
-  for (auto run : {machine_run, machine_run_uncached}) {
+  // The stepper without its shortcuts must give the same, or the case itself would be wrong.
+  for (auto run : {machine_run, machine_run_reference}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
-      SCOPED_TRACE(run == machine_run ? "with the caches" : "without the caches");
+      SCOPED_TRACE(run == machine_run ? "with the shortcuts" : "without them");
       TempDir dir;
       for (const auto& [name, bytes] : c.files) write_file(name, bytes);
       World w;

@@ -1,6 +1,7 @@
-// The scan caches against the stepper without them: the same fuzzed session, typed line by line
-// at two prompts, one running with machine_run and one with machine_run_uncached, must leave the
-// two machines, phrase tables and outputs the same after every line. The lines rewrite
+// The stepper's shortcuts (the scan caches, a literal taken with the operator after it) against
+// the stepper without them: the same fuzzed session, typed line by line at two prompts, one
+// running with machine_run and one with machine_run_reference, must leave the two machines,
+// phrase tables and outputs the same after every line. The lines rewrite
 // themselves, load libraries and programs, and leave stale call and loop positions behind, so
 // every way a cached answer could go stale is met.
 #include <sys/stat.h>
@@ -77,12 +78,12 @@ int64_t where(const World& w, Position p) {
 }
 
 // A difference is reported with what differs, then stops the fuzzer.
-#define EXPECT_SAME(condition)                                               \
-  do {                                                                       \
-    if (!(condition)) {                                                      \
-      std::fprintf(stderr, "with and without the caches: %s\n", #condition); \
-      __builtin_trap();                                                      \
-    }                                                                        \
+#define EXPECT_SAME(condition)                                                  \
+  do {                                                                          \
+    if (!(condition)) {                                                         \
+      std::fprintf(stderr, "with and without the shortcuts: %s\n", #condition); \
+      __builtin_trap();                                                         \
+    }                                                                           \
   } while (0)
 
 void expect_same(const World& a, const World& b) {
@@ -140,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cached.platform.input = input;
   reference.platform.input = input;
   for (;;) {
-    bool going_on = run_line(reference, "reference", machine_run_uncached);
+    bool going_on = run_line(reference, "reference", machine_run_reference);
     EXPECT_SAME(run_line(cached, "cached", machine_run) == going_on);
     expect_same(cached, reference);
     if (!going_on) break;

@@ -1,0 +1,90 @@
+// A literal directly followed by '-' or '+' is run by the stepper in one go. Every case runs
+// with that shortcut and without it (machine_run_reference), and both must leave the same
+// stacks, count, output, stop flag and cursor.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "world.h"
+
+namespace zabo::testing {
+
+namespace {
+
+using V = std::vector<Value>;
+constexpr Value kMax = std::numeric_limits<Value>::max();
+constexpr Value kMin = std::numeric_limits<Value>::min();
+
+}  // namespace
+
+TEST(LiteralOperator, RunsAsTheTwoInstructionsWould) {
+  struct Case {
+    const char* what;
+    V before;  // S before the line
+    std::string line;
+    V s;
+    int64_t count;
+    std::string output;
+    int32_t stop = 0;
+  } cases[] = {
+      {"subtracts from the top", {10}, "3-", {7}, 2, ""},
+      {"adds to the top", {10}, "32+", {42}, 2, ""},
+      {"a literal of several digits", {1000}, "999-1+", {2}, 4, ""},
+      {"wraps below the smallest value", {kMin}, "1-", {kMax}, 2, ""},
+      {"wraps above the largest value", {kMax}, "1+", {kMin}, 2, ""},
+      {"a saturated literal", {0}, "99999999999999999999-", {-kMax}, 2, ""},
+      {"on an empty S the literal stays and the operator does nothing", {}, "5-", {5}, 2, ""},
+      {"a blank between makes two instructions as before", {10}, "3 -", {7}, 2, ""},
+      {"inside a loop", {5}, "(1-)", {0}, 1 + 5 * 3, ""},
+      {"in a phrase body", {9}, "Moins", {8}, 4, ""},
+      {"other operators are untouched", {6}, "2*2/2%", {0}, 6, ""},
+      {"a full S: the literal overflows, then the operator finds one value",
+       {},
+       "1-",
+       {},
+       2,
+       "Depassement de pile !! (100000)\n",
+       1},
+  };
+  for (auto run : {machine_run, machine_run_reference}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(run == machine_run ? "with the shortcut" : "without it");
+      World w;
+      w.define("Moins", "1-.");
+      if (c.stop) {
+        w.m.s_depth = kStackCapacity;  // full: the values themselves do not matter
+      }
+      for (Value v : c.before) w.m.s_stack[++w.m.s_depth] = v;
+      Position cursor = w.load_line(c.line);
+      run(w.ctx, cursor, kEndlessLoopLimit);
+      EXPECT_EQ(w.s(), c.s);
+      EXPECT_EQ(w.m.instruction_count, c.count);
+      EXPECT_EQ(w.platform.output, c.output);
+      EXPECT_EQ(w.m.stop_flag, c.stop);
+      EXPECT_EQ(*cursor, 0);
+    }
+  }
+}
+
+TEST(LiteralOperator, EndsTheStepAtTheOperator) {
+  for (auto step_through : {true, false}) {
+    SCOPED_TRACE(step_through ? "machine_step" : "machine_run with a limit of one step");
+    World w;
+    w.m.s_stack[++w.m.s_depth] = 10;
+    Position cursor = w.load_line("3-4+");
+    if (step_through) {
+      machine_step(w.ctx, cursor);
+    } else {
+      // The count after the first step is 2, above a limit of 1: the run stops there.
+      EXPECT_EQ(machine_run(w.ctx, cursor, 1), RunEnd::kEndlessLoop);
+    }
+    EXPECT_EQ(w.s(), V{7});
+    EXPECT_EQ(w.m.instruction_count, 2);
+    EXPECT_EQ(cursor, w.m.program_buffer.data() + 2);
+  }
+}
+
+}  // namespace zabo::testing

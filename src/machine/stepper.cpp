@@ -2,7 +2,10 @@
 // of the instruction set to the code of that byte. The read-run loop's own loop of steps is fused
 // into the same function (machine_run), so that the top of S, the instruction count and the scan
 // position stay in registers for a whole line; machine_step is the same code stopping after one
-// step.
+// step. Two shortcuts save work that the byte-by-byte reading would repeat without changing any
+// effect of it: the scan caches (names and skipped loops, where the run starts) and a literal
+// taken together with the '-' or '+' right after it (op_literal). machine_run_reference is the
+// same stepper without them.
 
 #include "machine/stepper.h"
 

@@ -141,14 +141,17 @@ constexpr bool kBudgetEndsLoops = false;
     LOAD_FRAME();     \
   } while (0)
 
-// A capital followed by a small letter starts a name, except right after an unknown name;
-// otherwise the capital is an instruction and counts.
 // The texts or the phrase table may have changed: what the scan caches hold is forgotten.
 #define FORGET_TEXTS() (++m.scan_cache.generation)
 
+// A capital followed by a small letter starts a name, except right after an unknown name;
+// otherwise the capital is an instruction and counts. The exception holds for that one dispatch
+// only: a later pass that comes back to the same capital (after the name became known, say)
+// finds the rule as the text and the table are now.
 #define NAME_OR_INSTRUCTION()                         \
   do {                                                \
     if (is_small(p[1]) && p != no_name_at) goto name; \
+    no_name_at = nullptr;                             \
     ++count;                                          \
   } while (0)
 
@@ -299,6 +302,7 @@ op_literal : {  // a number, saturating at the largest value; there are no signe
 
 op_other_capital:  // A B E G J K M U V W Y Z: a name, or an ignored byte
   if (is_small(p[1]) && p != no_name_at) goto name;
+  no_name_at = nullptr;
   goto op_ignored;
 
 op_C:  // colour: the top becomes the default colour; an empty S returns to the default
@@ -659,7 +663,8 @@ name : {
   // The byte after an unknown name goes straight to the digit test and the dispatch.
   p = e;
   if (is_blank(*p) || *p == '"' || *p == '&') goto op_ignored;
-  no_name_at = p;
+  // Only a capital can start a name; it clears the mark again as soon as it is dispatched.
+  if (is_capital(*p)) no_name_at = p;
   SCAN();
 }
 

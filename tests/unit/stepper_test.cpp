@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
 #include "world.h"
 
 namespace zabo::testing {
@@ -170,6 +171,38 @@ TEST(Stepper, StaleReturnPositionAfterHaltInPhrase) {
   w.run(". 4 5 6 7 8\n");
   EXPECT_EQ(w.m.call_depth, 0);
   EXPECT_EQ(w.s(), (V{1, 6, 7, 8}));  // resumes at offset 5, where "Arret" ended
+}
+
+}  // namespace zabo::testing
+
+namespace zabo::testing {
+
+// A capital right after an unknown name is an instruction only while that name is unknown: when
+// a library loaded inside the loop makes the 64-letter name known, the next pass returns from it
+// onto "Cc", which now starts a name. Cc leaves a 5 on M at each call.
+TEST(Stepper, CapitalAfterANameFollowsTheNameAsKnownNow) {
+  const std::string long_name = "A" + std::string(63, 'b');
+  const std::string line = "2(" + long_name + "Cc L 1-)\n";
+  struct Case {
+    const char* what;
+    bool known_from_start;
+    V m;
+  };
+  const Case cases[] = {
+      {"made known by L in the first pass", false, {5}},
+      {"known from the start", true, {5, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_file("long.txt", long_name + " 1X.\n");
+    World w;
+    w.define("Cc", "5<.");
+    if (c.known_from_start) w.define(long_name, "1X.");
+    w.platform.give_input("long\nlong\n");
+    w.run(line);
+    EXPECT_EQ(w.mstack(), c.m);
+  }
 }
 
 }  // namespace zabo::testing

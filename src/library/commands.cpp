@@ -1,13 +1,18 @@
 #include "library/commands.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "io/bounded_copy.h"
 #include "io/input.h"
@@ -40,22 +45,57 @@ void start_program_buffer(Context& ctx, Position& cursor) {
   cursor = ctx.machine.program_buffer.data();
 }
 
-// Writes one field of a phrase line. Loading reads a CR LF pair as a line feed, so a CR that
-// stands before a line feed in the text is written with one more CR: the pair then reads back
-// as the CR and the line feed it was.
-// A byte 0xFF (the y with diaeresis of the ANSI page) would end the file where it is read, and
-// everything after it would be lost, so it is written as '?'.
-bool write_field(std::FILE* file, const char* text) {
+// Bytes that no library file can carry: 0xFF (the y with diaeresis of the ANSI page) ends the
+// text where it is read, and the section sign starts the instruction section wherever it
+// stands, so that the saved stack would be lost. Both are written as '?'.
+bool file_cannot_carry(char ansi) {
+  return ansi == '\xFF' || ansi == kAnsiSectionMark;
+}
+
+// Writes one field of a phrase line and counts its parentheses. Loading reads a CR LF pair as a
+// line feed, so a CR that stands before a line feed in the text is written with one more CR:
+// the pair then reads back as the CR and the line feed it was.
+bool write_field(std::FILE* file, const char* text, int64_t& parens) {
   for (const char* c = text; *c; ++c) {
     if (*c == '\n' && c > text && c[-1] == '\r' && std::fputc('\r', file) == EOF) return false;
-    if (std::fputc(*c == '\xFF' ? '?' : *c, file) == EOF) return false;
+    if (std::fputc(file_cannot_carry(*c) ? '?' : *c, file) == EOF) return false;
+    parens += (*c == '(') - (*c == ')');
   }
   return true;
+}
+
+// A body cut at its limit has lost its '.', and may have stopped inside a string or a group:
+// read back as it is, its definition would run on into the phrases after it, or to the end of
+// the file. What closes it is written after it; the load cuts the body at the same limit
+// again, so what comes back is the body as it is in memory.
+bool write_body_end(std::FILE* file, const char* body, int64_t& parens) {
+  const BodyEnd end = body_end(body);
+  if (end.in_string && std::fputc('"', file) == EOF) return false;
+  for (int32_t i = 0; i < end.open_groups; ++i) {
+    if (std::fputc(')', file) == EOF) return false;
+    --parens;
+  }
+  return end.complete || std::fputc('.', file) != EOF;
+}
+
+// The load refuses every definition of a file whose parentheses do not balance. A table can
+// hold unbalanced ones (a comment cut inside a parenthesis, a ')' in a body typed after a '(');
+// their count is balanced by a line of parentheses after the phrases, which the parser passes
+// over as text between definitions.
+bool write_balance(std::FILE* file, int64_t parens) {
+  for (; parens > 0; --parens) {
+    if (std::fputc(')', file) == EOF) return false;
+  }
+  for (; parens < 0; ++parens) {
+    if (std::fputc('(', file) == EOF) return false;
+  }
+  return std::fputc('\n', file) != EOF;
 }
 
 // Writes the whole library to an open stream; false on the first failed write.
 bool write_library(Context& ctx, std::FILE* file) {
   const PhraseTable& table = ctx.phrases;
+  int64_t parens = 0;
   for (int32_t i = 0; i < table.phrase_count; ++i) {
     // Converted in copies, so the table in memory never holds anything but its own bytes.
     Phrase line = table.phrases[i];
@@ -63,12 +103,14 @@ bool write_library(Context& ctx, std::FILE* file) {
     oem_to_ansi(line.body, std::strlen(line.body));
     oem_to_ansi(line.comment, std::strlen(line.comment));
     // The format of a phrase line: name, tab, body, tab, comment, line feed.
-    if (!write_field(file, line.name) || std::fputc('\t', file) == EOF ||
-        !write_field(file, line.body) || std::fputc('\t', file) == EOF ||
-        !write_field(file, line.comment) || std::fputc('\n', file) == EOF) {
+    if (!write_field(file, line.name, parens) || std::fputc('\t', file) == EOF ||
+        !write_field(file, line.body, parens) ||
+        !write_body_end(file, table.phrases[i].body, parens) || std::fputc('\t', file) == EOF ||
+        !write_field(file, line.comment, parens) || std::fputc('\n', file) == EOF) {
       return false;
     }
   }
+  if (parens != 0 && !write_balance(file, parens)) return false;
   const Machine& m = ctx.machine;
   if (m.s_depth <= 0) return true;
   if (std::fprintf(file, "\n%c\t", kAnsiSectionMark) < 0) return false;
@@ -125,15 +167,151 @@ bool write_library_encoded(Context& ctx, std::FILE* file) {
   return std::fclose(utf8) == 0 && written;
 }
 
-// A new file beside the target, so that the rename that replaces the target stays within one
-// directory and either happens whole or not at all.
-int create_temporary(const char* name, char* temporary, std::size_t capacity) {
+// Writes all of text to fd. A signal only delays the write, unless it is an interrupt that
+// stops the machine (a FIFO whose reader never reads would otherwise hold the save for ever).
+bool write_all(int fd, std::string_view text, const std::atomic<int32_t>& stop) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR && stop.load(std::memory_order_relaxed) == 0) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+int open_retrying(const char* path, int flags, mode_t mode, const std::atomic<int32_t>& stop) {
+  for (;;) {
+    const int fd = open(path, flags | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd >= 0 || errno != EINTR || stop.load(std::memory_order_relaxed) != 0) return fd;
+  }
+}
+
+// A new file beside the target, with the given mode until the caller sets another.
+int create_temporary(const std::string& target, mode_t mode, std::string& temporary) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::snprintf(temporary, capacity, "%s.%ld-%d.tmp", name, static_cast<long>(getpid()), attempt);
-    int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    temporary = target + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// Writes text to a file and makes it durable; the descriptor is closed in any case.
+bool write_and_sync(int fd, std::string_view text, const std::atomic<int32_t>& stop) {
+  bool written = write_all(fd, text, stop);
+  written = fsync(fd) == 0 && written;
+  return close(fd) == 0 && written;
+}
+
+enum class Replace { kDone, kFailed, kNotHere };
+
+// The crash-safe save: the text goes into a temporary file beside the target, which is then
+// renamed over it, so the target is either old or new, never half written. An existing
+// target (model) gives the temporary its mode and owner first. kNotHere when the directory
+// takes no new file, the owner cannot be given, or the rename is refused: the target is as it
+// was, and only writing into it can save.
+Replace replace_by_rename(const std::string& target, std::string_view text,
+                          const struct stat* model, const std::atomic<int32_t>& stop) {
+  std::string temporary;
+  const int fd = create_temporary(target, model != nullptr ? 0600 : 0666, temporary);
+  if (fd < 0) return Replace::kNotHere;
+  if (model != nullptr) {
+    const bool same_owner = model->st_uid == geteuid() && model->st_gid == getegid();
+    // The owner first: changing it clears the set-id bits that the mode then restores.
+    if ((!same_owner && fchown(fd, model->st_uid, model->st_gid) != 0) ||
+        fchmod(fd, model->st_mode & 07777) != 0) {
+      close(fd);
+      unlink(temporary.c_str());
+      return Replace::kNotHere;
+    }
+  }
+  if (!write_and_sync(fd, text, stop)) {
+    unlink(temporary.c_str());
+    return Replace::kFailed;
+  }
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    unlink(temporary.c_str());
+    // A sticky directory lets only the owner replace a file that others may write.
+    return error == EPERM || error == EACCES ? Replace::kNotHere : Replace::kFailed;
+  }
+  return Replace::kDone;
+}
+
+// Writes into the regular file itself, so its links, mode and owner stay. The text is first
+// made durable in a copy beside it where the directory allows one: should the write in place
+// be cut short, the copy keeps the library.
+bool write_in_place(int fd, const std::string& target, std::string_view text,
+                    const std::atomic<int32_t>& stop) {
+  std::string copy;
+  const int copy_fd = create_temporary(target, 0600, copy);
+  if (copy_fd >= 0 && !write_and_sync(copy_fd, text, stop)) {
+    // Not even the copy could be written: the target is left as it was.
+    unlink(copy.c_str());
+    close(fd);
+    return false;
+  }
+  bool written = lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, text, stop) &&
+                 ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+  written = fsync(fd) == 0 && written;
+  written = close(fd) == 0 && written;
+  if (copy_fd >= 0 && written) unlink(copy.c_str());
+  return written;
+}
+
+// Saves text under a name as the file system means it: the target's own permissions decide, a
+// symbolic link leads to its target, an existing file keeps its mode, owner and links, and
+// what is not a regular file (a FIFO, a device) is written into, never replaced.
+bool save_text(const std::string& name, std::string_view text, const std::atomic<int32_t>& stop) {
+  struct stat target;
+  if (stat(name.c_str(), &target) != 0) {
+    if (errno != ENOENT) return false;
+    struct stat link;
+    if (lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      // A link to a file that does not exist yet: the file is made where the link points.
+      const int fd = open_retrying(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666, stop);
+      return fd >= 0 && write_and_sync(fd, text, stop);
+    }
+    return replace_by_rename(name, text, nullptr, stop) == Replace::kDone;
+  }
+  if (S_ISDIR(target.st_mode)) return false;
+  // Opening for writing asks the target's own permissions, whatever the directory allows.
+  const int fd = open_retrying(name.c_str(), O_WRONLY, 0, stop);
+  if (fd < 0) return false;
+  if (!S_ISREG(target.st_mode)) {
+    // A FIFO or a device takes the text as it comes; neither can be synced nor replaced.
+    const bool written = write_all(fd, text, stop);
+    return close(fd) == 0 && written;
+  }
+  char* resolved = realpath(name.c_str(), nullptr);
+  if (resolved == nullptr) {
+    close(fd);
+    return false;
+  }
+  const std::string real_path = resolved;
+  std::free(resolved);
+  if (target.st_nlink == 1) {
+    const Replace replaced = replace_by_rename(real_path, text, &target, stop);
+    if (replaced != Replace::kNotHere) {
+      close(fd);
+      return replaced == Replace::kDone;
+    }
+  }
+  return write_in_place(fd, real_path, text, stop);
+}
+
+// A phrase whose saved form differs from what the table holds.
+bool saved_with_changes(const Phrase& p) {
+  for (const char* field : {p.body, p.comment}) {
+    for (const char* c = field; *c; ++c) {
+      char ansi = *c;
+      oem_to_ansi(&ansi, 1);
+      if (file_cannot_carry(ansi)) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -205,25 +383,24 @@ void command_help(Context& ctx) {
 
 void library_save(Context& ctx, const char* name) {
   if (name == nullptr || name[0] == 0) return;
-  char temporary[kNameFieldSize + 64];
-  int fd = create_temporary(name, temporary, sizeof temporary);
-  bool written = false;
-  if (fd >= 0) {
-    std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) {
-      close(fd);
-    } else {
-      written = write_library_encoded(ctx, file);
-      written = std::fflush(file) == 0 && written;
-      written = fsync(fileno(file)) == 0 && written;
-      written = std::fclose(file) == 0 && written;
-      written = written && std::rename(temporary, name) == 0;
-    }
-    if (!written) std::remove(temporary);
-  }
+  // The whole text is made first, so nothing that fails while making it touches the target.
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* memory = open_memstream(&text, &size);
+  bool written = memory != nullptr && write_library_encoded(ctx, memory);
+  if (memory != nullptr) written = std::fclose(memory) == 0 && written;
+  written = written &&
+            save_text(file_system_name(name), std::string_view(text, size), ctx.machine.stop_flag);
+  std::free(text);
   if (!written) {
     print_format(ctx, "Ne peux ecrire dans %s\n", name);
     return;
+  }
+  for (int32_t i = 0; i < ctx.phrases.phrase_count; ++i) {
+    const Phrase& p = ctx.phrases.phrases[i];
+    if (saved_with_changes(p)) {
+      print_format(ctx, "Phrase %s enregistree avec '?' a la place de '\xF5' ou '\x98'\n", p.name);
+    }
   }
   phrase_list(ctx);
 }

@@ -60,6 +60,35 @@ void store_definition(Context& ctx, std::string_view name, const char* body, con
 
 }  // namespace
 
+BodyEnd body_end(const char* body) {
+  // The same walk as the body scan of parse_definitions, which must agree with it.
+  const char* p = body;
+  for (;;) {
+    p = skip_space(p);
+    if (*p == '"') {
+      const char* close = std::strchr(p + 1, '"');
+      if (close == nullptr) return {false, true, 0};
+      p = close + 1;
+    }
+    if (*p == 0 || *p == kSectionMark) return {false, false, 0};
+    if (*p == '.') return {true, false, 0};
+    if (*p == '(') {
+      int32_t depth = 1;
+      while (depth > 0) {
+        ++p;
+        if (*p == 0) return {false, false, depth};
+        if (*p == '(') {
+          ++depth;
+        } else if (*p == ')') {
+          --depth;
+        }
+      }
+    }
+    ++p;
+    if (*p == 0) return {false, false, 0};
+  }
+}
+
 int32_t parens_balanced(Context& ctx, const char* text) {
   int64_t sum = 0;
   for (const char* p = text; *p; ++p) {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +16,10 @@
 #include "io/input.h"
 #include "io/interrupt.h"
 #include "io/print.h"
+#include "machine/machine.h"
 #include "platform/codepage.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 #include "platform/utf8_text.h"
 
 namespace zabo {
@@ -46,10 +50,14 @@ void complete_name(char* name, std::size_t capacity) {
 }
 
 // Opens a regular file for reading; a directory of that name does not count as found, as on
-// the system the file format comes from.
-std::FILE* open_regular(const std::string& path) {
+// the system the file format comes from. Opening a FIFO waits for its writer; a signal that
+// cuts the wait short sets interrupted.
+std::FILE* open_regular(const std::string& path, bool& interrupted) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return nullptr;
+  if (file == nullptr) {
+    interrupted = errno == EINTR;
+    return nullptr;
+  }
   struct stat info;
   if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
     std::fclose(file);
@@ -59,16 +67,20 @@ std::FILE* open_regular(const std::string& path) {
 }
 
 // The name unchanged, then each directory of the search path: the current directory and the
-// data directory that stands for the folder the shipped files live in.
-std::FILE* find_file(Context& ctx, const char* name) {
-  if (std::FILE* file = open_regular(name)) return file;
+// data directory that stands for the folder the shipped files live in. An interrupt while an
+// open waits ends the search.
+std::FILE* find_file(Context& ctx, const char* name, bool& interrupted) {
+  const std::string local_name = file_system_name(name);
+  interrupted = false;
+  if (std::FILE* file = open_regular(local_name, interrupted)) return file;
   const std::string directories[] = {".", ctx.platform.data_directory()};
   for (const std::string& directory : directories) {
+    if (interrupted) return nullptr;
     if (directory.empty()) continue;
     std::string path = directory;
     if (path.back() != '/') path += '/';
-    path += name;
-    if (std::FILE* file = open_regular(path)) return file;
+    path += local_name;
+    if (std::FILE* file = open_regular(path, interrupted)) return file;
   }
   return nullptr;
 }
@@ -83,12 +95,31 @@ int read_byte(std::FILE* file) {
   return '\r';
 }
 
+// Reads the whole file, but never more than the program buffer could take: an endless source
+// (a device, a FIFO that never ends) is refused as soon as the text can no longer fit. An
+// interrupt during the read, or a failed read, leaves nothing of the file in use.
 LoadedText load_whole(Context& ctx, const char* caller_name, std::FILE* file) {
+  const std::atomic<int32_t>& stop = ctx.machine.stop_flag;
+  // An interrupt that came before the read (while the name was asked) is the run's affair and
+  // stops it after this step; only one that comes during the read stops the read.
+  const bool stopped_before = stop.load(std::memory_order_relaxed) != 0;
   std::size_t capacity = kLoadStep + kLoadSpare;
   char* data = static_cast<char*>(reallocate(nullptr, capacity));
   std::size_t length = 0;
   bool out_of_memory = data == nullptr;
-  for (int c; !out_of_memory && (c = read_byte(file)) != EOF && c != 0xFF;) {
+  bool too_large = false;
+  bool interrupted = false;
+  while (!out_of_memory) {
+    if (!stopped_before && stop.load(std::memory_order_relaxed) != 0) {
+      interrupted = true;
+      break;
+    }
+    const int c = read_byte(file);
+    if (c == EOF || c == 0xFF) break;
+    if (length == kProgramTextLimit) {
+      too_large = true;
+      break;
+    }
     data[length++] = static_cast<char>(c);
     if (length % kLoadStep != 0) continue;
     capacity = length + kLoadStep + kLoadSpare;
@@ -99,12 +130,23 @@ LoadedText load_whole(Context& ctx, const char* caller_name, std::FILE* file) {
       data = larger;
     }
   }
+  const int read_error = std::ferror(file) ? errno : 0;
   std::fclose(file);
   if (out_of_memory) {
     std::free(data);
     print_format(ctx, "Fichier %s trop grand..\n", caller_name);
     // The real platform does not come back; a stand-in that does finds no file.
     ctx.platform.exit_program(255);
+    return {nullptr};
+  }
+  if (interrupted || read_error != 0 || too_large) {
+    std::free(data);
+    // The interrupt message follows when the run ends; the other two are said here.
+    if (too_large) {
+      print_format(ctx, "Fichier %s trop grand..\n", caller_name);
+    } else if (read_error != 0 && read_error != EINTR) {
+      print_format(ctx, "** Erreur de lecture : %s\n", caller_name);
+    }
     return {nullptr};
   }
   length = file_text_to_machine(data, length);
@@ -221,6 +263,21 @@ FileEncoding save_encoding() {
   return g_save_encoding;
 }
 
+std::string file_system_name(std::string_view name) {
+  std::string local;
+  local.reserve(name.size());
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      local += c;
+      continue;
+    }
+    char encoded[kUtf8Max];
+    local.append(encoded, static_cast<std::size_t>(cp850_to_utf8(byte, encoded)));
+  }
+  return local;
+}
+
 void set_text_reallocator(TextReallocator reallocator) {
   g_reallocator = reallocator;
 }
@@ -238,7 +295,11 @@ void prompt_file_name(Context& ctx, const char* label, const char* default_name,
     if (console_read_line(ctx, out, kFileNameAnswerLimit, LineKind::kFileName) == kEndOfInput) {
       out[0] = 0;
     }
-    if (char* line_end = std::strchr(out, '\n')) *line_end = 0;
+    if (char* line_end = std::strchr(out, '\n')) {
+      // A CR LF line end leaves its CR before the line feed; it is not part of the name.
+      if (line_end > out && line_end[-1] == '\r') --line_end;
+      *line_end = 0;
+    }
     if (out[0] == 0) {
       if (!has_default) return;
       copy_bounded({out, kFileNameBufferSize}, default_name);
@@ -261,8 +322,11 @@ LoadedText load_text_file(Context& ctx, const char* name, FileMode mode) {
   char working[kFileNameMax + 5];
   copy_bounded(working, name, kFileNameMax);
   complete_name(working, sizeof working);
-  std::FILE* file = find_file(ctx, working);
+  bool interrupted = false;
+  std::FILE* file = find_file(ctx, working, interrupted);
   if (file == nullptr) {
+    // An interrupted search found nothing to say: the interrupt message follows.
+    if (interrupted) return {nullptr};
     print_format(ctx, "** Je ne trouve pas : %s\n", working);
     return {nullptr};
   }

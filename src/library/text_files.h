@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "io/context.h"
 
@@ -31,7 +33,9 @@ struct LoadedText {
 // With refuse_library the name of the shipped library is refused and the question repeated.
 void prompt_file_name(Context& ctx, const char* label, const char* default_name,
                       bool refuse_library, char* out);
-// In load mode returns the text (data null when no file was found); in show mode pages it.
+// In load mode returns the text; data is null when no file was found, when the text cannot fit
+// the program buffer, or when the read failed or was interrupted (then nothing of it is used).
+// In show mode pages it.
 LoadedText load_text_file(Context& ctx, const char* name, FileMode mode);
 void release_text(LoadedText& text);
 // Loads an open file whole, as load mode does, and closes it; name is for the messages.
@@ -46,6 +50,11 @@ std::size_t file_text_to_machine(char* text, std::size_t length);
 enum class FileEncoding { kAnsi, kUtf8 };
 void set_save_encoding(FileEncoding encoding);
 FileEncoding save_encoding();
+
+// A name as the file system takes it: the machine's bytes (code page 850) in the terminal's
+// encoding, UTF-8. Names are converted only here, where they meet the file system; messages show
+// them as the machine holds them.
+std::string file_system_name(std::string_view name);
 
 // The allocator behind the load buffer (realloc semantics). Tests put their own in place to
 // watch the growth and to make memory run out; null restores the C library's. The memory it

@@ -28,12 +28,13 @@ def in_cp850(char):
 
 def in_cp1252(char):
     """What a saved library holds for a character: '?' when the ANSI page lacks it, and for
-    the one byte, 0xFF, that would end the file where it is read."""
+    the two bytes that no library can carry: 0xFF, which would end the file where it is read,
+    and the section sign 0xA7, where the load would start running the file."""
     try:
         byte = char.encode("cp1252")
     except UnicodeEncodeError:
         return b"?"
-    return b"?" if byte == b"\xff" else byte
+    return b"?" if byte in (b"\xff", b"\xa7") else byte
 
 
 class CodePages(unittest.TestCase):

@@ -8,6 +8,7 @@
 #include "fuzz_world.h"
 #include "library/commands.h"
 #include "machine/stepper.h"
+#include "platform/codepage.h"
 #include "platform/utf8_text.h"
 
 using namespace zabo;
@@ -15,34 +16,32 @@ using namespace zabo::fuzzing;
 
 namespace {
 
-constexpr int64_t kBudget = 20000;
+// The first load runs its section on a small budget, so that the fuzzer stays fast. The
+// reload runs the saved stack on the program's own guard: a saved stack of 100000 values
+// takes at most 5 instructions a value, so no budget of the harness may cut it short.
+constexpr int64_t kFirstBudget = 20000;
+constexpr int64_t kReloadBudget = kEndlessLoopLimit;
 
-void load_and_run(World& w, const char* answer) {
+void load_and_run(World& w, const char* answer, int64_t budget) {
   Machine& m = w.m;
   w.platform.give_input(answer);
   m.program_buffer[0] = 0;
   Position cursor = m.program_buffer.data();
   command_load_library(w.ctx, cursor);
   w.platform.give_input({});  // later questions find the end of the input
-  if (*cursor != 0) machine_run(w.ctx, cursor, kBudget);
+  if (*cursor != 0) machine_run(w.ctx, cursor, budget);
 }
 
-// What a library file cannot carry back as it was: a body cut at its limit (it lost its '.'),
-// a section mark (the load runs the file from there), or parentheses that only balanced with
-// the help of text that was not part of any definition.
-bool table_saves_faithfully(const PhraseTable& t) {
-  int parens = 0;
-  for (int32_t i = 0; i < t.phrase_count; ++i) {
-    const Phrase& p = t.phrases[i];
-    if (std::strlen(p.body) == kBodyMax) return false;
-    for (const char* field : {p.name, p.body, p.comment}) {
-      for (const char* c = field; *c; ++c) {
-        if (*c == kSectionMark) return false;
-        parens += (*c == '(') - (*c == ')');
-      }
-    }
+// What a field comes back as: the two bytes that no library file can carry (the section mark,
+// and the y with diaeresis, whose ANSI byte 0xFF ends a file) are saved as '?'.
+bool same_after_save(const char* before, const char* after) {
+  for (;; ++before, ++after) {
+    char ansi = *before;
+    oem_to_ansi(&ansi, 1);
+    const char expected = ansi == '\xA7' || ansi == '\xFF' ? '?' : *before;
+    if (*after != expected) return false;
+    if (*before == 0) return true;
   }
-  return parens == 0;
 }
 
 bool saved_text_reads_as_utf8(const char* name) {
@@ -71,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fwrite(data, 1, size, file);
   std::fclose(file);
 
-  load_and_run(first, "lib\n");
-  if (!table_saves_faithfully(*first_table)) return 0;
+  load_and_run(first, "lib\n", kFirstBudget);
   library_save(first.ctx, "back.txt");
   // A saved library whose Windows-1252 bytes all happen to make UTF-8 with a multi-byte
   // character (such as the three of a UTF-8 byte order mark) is read back as UTF-8.
@@ -81,14 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   World& second = fresh_world(*second_world);
   Machine* second_machine = &second.m;
   PhraseTable* second_table = &second.phrases;
-  load_and_run(second, "back\n");
+  load_and_run(second, "back\n", kReloadBudget);
 
   if (second_table->phrase_count != first_table->phrase_count) __builtin_trap();
   for (int32_t i = 0; i < first_table->phrase_count; ++i) {
     const Phrase& a = first_table->phrases[i];
     const Phrase& b = second_table->phrases[i];
-    if (std::strcmp(a.name, b.name) != 0 || std::strcmp(a.body, b.body) != 0 ||
-        std::strcmp(a.comment, b.comment) != 0) {
+    if (std::strcmp(a.name, b.name) != 0 || !same_after_save(a.body, b.body) ||
+        !same_after_save(a.comment, b.comment)) {
       __builtin_trap();
     }
   }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "library/parser.h"
 #include "library/text_files.h"
 #include "machine/phrase_table.h"
 #include "world.h"
@@ -333,6 +334,85 @@ TEST(LibraryCommand, SavedLibraryLoadsBackWhole) {
   std::ifstream saved("rond.txt", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("Retour\t1\r\r\n2\r3.\t\n"), std::string::npos);
+}
+
+// Tables that typed lines can build but whose fields the library format does not carry as they
+// are: each saved library must load back whole, with the same phrases and stack. A section mark
+// cannot be carried anywhere before the stack section, so it comes back as '?', and the save
+// names the phrase.
+TEST(LibraryCommand, EveryTableTypedAtThePromptLoadsBackAfterItsSave) {
+  const std::string nested = std::string("Aa ") + [] {
+    std::string groups;
+    for (int i = 0; i < 130; ++i) groups += "1(";
+    groups += "1";
+    for (int i = 0; i < 130; ++i) groups += ")";
+    return groups;
+  }() + " .";
+  std::string spaced = "Aa ";
+  for (int i = 0; i < 140; ++i) spaced += "1 ";
+  spaced += ".";
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<Definition> expected;  // empty: the table as typed
+    const char* changed;               // the phrase the save names, or null
+  };
+  const Case cases[] = {
+      {"a comment cut inside a parenthesis",
+       {"Aa =*#=*+ . \"calcule la somme des carres de a et de b, puis la racine approchee "
+        "(methode de Heron)\"",
+        "Bb 2 ."},
+       {},
+       nullptr},
+      {"a body cut inside groups", {nested, "Bb 2 ."}, {}, nullptr},
+      {"a body cut outside groups", {spaced, "Bb 2 ."}, {}, nullptr},
+      {"a body cut inside a string",
+       {"Aa \"" + std::string(300, 'x') + "\" .", "Bb 2 ."},
+       {},
+       nullptr},
+      {"a body of exactly 255 bytes",
+       {"Aa " + std::string(253, ' ') + "1.", "Bb 2 ."},
+       {},
+       nullptr},
+      {"a parenthesis before the name", {"(Aa 5) .", "Bb (2) ."}, {}, nullptr},
+      {"a string with a parenthesis in a body", {"Aa \"(\" 1 . \")\"", "Bb 2 ."}, {}, nullptr},
+      {"a section mark in a comment",
+       {"Aa 1 . \"un \xF5 ici\"", "Bb 2 ."},
+       {{"Aa", "1 .", "\"un ? ici\""}, {"Bb", "2 .", ""}},
+       "Aa"},
+      {"a section mark in a string of a body",
+       {"Aa 1 .", "Bb \"\xF5\" 2 ."},
+       {{"Aa", "1 .", ""}, {"Bb", "\"?\" 2 .", ""}},
+       "Bb"},
+      {"a section mark in a group", {"Cc (\xF5) ."}, {{"Cc", "(?) .", ""}}, "Cc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    World w;
+    for (const std::string& line : c.lines) {
+      w.load_line(line + "\n");
+      ASSERT_TRUE(parens_balanced(w.ctx, w.m.program_buffer.data()));
+      ASSERT_GT(parse_definitions(w.ctx, w.m.program_buffer.data()), 0);
+    }
+    const std::vector<Value> stack = {4, -5, 6};
+    push_all(w, stack);
+    w.platform.clear();
+    library_save(w.ctx, "rond.txt");
+    const std::string changed = c.changed
+                                    ? std::string("Phrase ") + c.changed +
+                                          " enregistree avec '?' a la place de '\xF5' ou '\x98'\n"
+                                    : "";
+    EXPECT_EQ(w.platform.output, changed + list_of(w));
+
+    World back;
+    give_input(back, "rond\n");
+    back.run("L");
+    EXPECT_EQ(back.platform.output.find("Verifier"), std::string::npos) << back.platform.output;
+    EXPECT_EQ(back.platform.output.find("Il manque"), std::string::npos) << back.platform.output;
+    EXPECT_EQ(table_of(back), c.expected.empty() ? table_of(w) : c.expected);
+    EXPECT_EQ(back.s(), stack);
+  }
 }
 
 TEST(LibraryCommand, StackOf100000ValuesLoadsBackWhole) {

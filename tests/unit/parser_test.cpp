@@ -264,4 +264,31 @@ TEST(NameStartsAt, Cases) {
   }
 }
 
+// What a cut body needs after it so that the body scan ends where the body ends.
+TEST(BodyEnd, Cases) {
+  struct Case {
+    const char* body;
+    bool complete;
+    bool in_string;
+    int32_t open_groups;
+  };
+  const Case cases[] = {
+      {"1 2 +.", true, false, 0},
+      {"(.) \".\" .", true, false, 0},
+      {"1 2 +", false, false, 0},
+      {"1 \"deux", false, true, 0},
+      {"1(2(3)4", false, false, 1},
+      {"((\")\"", false, false, 1},  // inside a group a quote is only a byte
+      {"\"(\" 1", false, false, 0},  // inside a string a parenthesis is only a byte
+      {"  ", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const BodyEnd end = body_end(c.body);
+    EXPECT_EQ(end.complete, c.complete);
+    EXPECT_EQ(end.in_string, c.in_string);
+    EXPECT_EQ(end.open_groups, c.open_groups);
+  }
+}
+
 }  // namespace zabo::testing

@@ -24,12 +24,14 @@ constexpr std::size_t kPromptMax = 512;
 void LinuxConsole::start() {
   out.used = 0;
   out.closed = false;
+  out.failure = 0;
   in.start = in.end = 0;
   in.ended = false;
   stdin_terminal = fd_is_terminal(STDIN_FILENO);
   stdout_terminal = fd_is_terminal(STDOUT_FILENO);
   escapes = stdout_terminal && escapes_wanted();
   out.write_through = stdout_terminal;
+  out.show_controls = stdout_terminal;
   colour_enabled = escapes && colour_wanted();
   editing = false;
   input_ended = false;
@@ -255,6 +257,8 @@ void LinuxConsole::exit_program(int status) {
   // The shell gets its own colours and title back.
   output_raw(out, terminal_restore_bytes());
   output_flush(out);
+  // Output that was lost is a failure of the run, whatever ended it.
+  if (out.failure != 0 && status == 0) status = 1;
   std::exit(status);
 }
 

@@ -19,7 +19,9 @@ struct OutputState {
   std::array<char, 64 * 1024> bytes;
   std::size_t used;
   bool write_through;  // a terminal shows everything at once, in order with the colours
-  bool closed;         // the reader went away; further output is dropped
+  bool show_controls;  // a terminal: control bytes of the machine's text are shown, not obeyed
+  bool closed;         // the reader went away, or writing failed; further output is dropped
+  int failure;         // errno of the write that failed (a closed pipe is not a failure), or 0
 };
 
 // Bytes of standard input not yet handed out. A line is taken from here only once it is
@@ -33,6 +35,8 @@ struct InputState {
 
 // console_output.cpp: the buffer and the conversion of machine bytes to UTF-8.
 void output_raw(OutputState& out, std::string_view bytes);
+// Converts to UTF-8; with show_controls, a control byte other than tab and line feed is shown
+// in caret form (ESC as ^[), so text loaded from a file cannot drive the terminal.
 void output_machine_text(OutputState& out, std::string_view bytes);
 void output_flush(OutputState& out);
 

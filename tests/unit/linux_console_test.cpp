@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/codepage.h"
@@ -73,6 +74,37 @@ TEST(Utf8, EveryByteOfThePageGoesOutAndComesBack) {
     Decoded d = decode(std::string(encoded, n));
     EXPECT_EQ(d.used, n);
     EXPECT_EQ(d.byte, b);
+  }
+}
+
+TEST(ConsoleOutput, ControlBytesAreShownInCaretFormOnATerminal) {
+  struct Case {
+    const char* what;
+    std::string machine;
+    std::string terminal;  // what a terminal gets
+  };
+  const Case cases[] = {
+      {"escape sequences", "\x1b]0;t\x07\x1b[8m", "^[]0;t^G^[[8m"},
+      {"tab and line feed stay", "a\tb\n", "a\tb\n"},
+      {"CR, NUL and DEL", std::string("\r\0\x7f", 3), "^M^@^?"},
+      {"the page's own letters", "\x82\xF5", "\xC3\xA9\xC2\xA7"},
+  };
+  auto out = std::make_unique<OutputState>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool terminal : {true, false}) {
+      out->used = 0;
+      out->closed = false;
+      out->show_controls = terminal;
+      output_machine_text(*out, c.machine);
+      std::string shown(out->bytes.data(), out->used);
+      if (terminal) {
+        EXPECT_EQ(shown, c.terminal);
+      } else if (c.machine.find('\x82') == std::string::npos) {
+        // Through a pipe the bytes pass as they are.
+        EXPECT_EQ(shown, c.machine);
+      }
+    }
   }
 }
 

@@ -1,7 +1,10 @@
 // Any bytes as a library file loaded with L (its section run on a budget), then saved with the
 // save command and loaded again on fresh records: the table and the S stack must come back.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -54,6 +57,13 @@ bool saved_text_reads_as_utf8(const char* name) {
   return text_is_utf8(text.data(), text.size());
 }
 
+// The scratch directory failed the harness (full, or gone): not a fault of the program, and
+// said as such rather than as a table that did not come back.
+[[noreturn]] void scratch_failure(const char* what) {
+  std::fprintf(stderr, "fuzz_library: the scratch directory failed: %s\n", what);
+  std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -66,12 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PhraseTable* first_table = &first.phrases;
 
   std::FILE* file = std::fopen("lib.txt", "wb");
-  if (!file) __builtin_trap();
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  if (!file) scratch_failure("cannot create lib.txt");
+  const bool stored = std::fwrite(data, 1, size, file) == size;
+  if (std::fclose(file) != 0 || !stored) scratch_failure("cannot write lib.txt");
 
   load_and_run(first, "lib\n", kFirstBudget);
   library_save(first.ctx, "back.txt");
+  // The save of a table can only fail when the directory refuses it.
+  if (access("back.txt", F_OK) != 0) scratch_failure("the save of back.txt was refused");
   // A saved library whose Windows-1252 bytes all happen to make UTF-8 with a multi-byte
   // character (such as the three of a UTF-8 byte order mark) is read back as UTF-8.
   if (saved_text_reads_as_utf8("back.txt")) return 0;

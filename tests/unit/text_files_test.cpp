@@ -55,6 +55,12 @@ TEST(PromptFileName, AnswersDefaultsExtensionsAndRefusal) {
       {"Programme", nullptr, false, "prog.zab\n", "prog.zab", "Programme : ", 0},
       {"Programme", nullptr, false, "../dir/prog\n", "../dir/prog", "Programme : ", 0},
       {"Programme", nullptr, false, "a b\n", "a b.txt", "Programme : ", 0},
+      // The CR of a CR LF line end is not part of the name; a CR elsewhere is.
+      {"Programme", nullptr, false, "crlf\r\n", "crlf.txt", "Programme : ", 0},
+      {"Programme", nullptr, false, "\r\n", "", "Programme : ", 0},
+      {"Programme", nullptr, false, "a\rb\n", "a\rb.txt", "Programme : ", 0},
+      {"Enregistrer dans", nullptr, true, "zalib\r\n\n", "",
+       "Enregistrer dans : " + kRefusal + "Enregistrer dans : ", 0},
       {"Enregistrer dans", nullptr, true, "zalib\nmien\n", "mien.txt",
        "Enregistrer dans : " + kRefusal + "Enregistrer dans : ", 0},
       {"Enregistrer dans", nullptr, true, "zalib.txt\n\n", "",
@@ -232,6 +238,43 @@ TEST(LoadTextFile, MemoryRunningOutEndsTheProgramWith255) {
     EXPECT_EQ(w.platform.output, "Fichier big trop grand..\n");
     EXPECT_TRUE(w.platform.exited);
     EXPECT_EQ(w.platform.exit_status, 255);
+  }
+}
+
+namespace {
+
+// Ctrl-C while the load grows its buffer, as if it came in the middle of a slow read.
+void* interrupting_realloc(void* old, std::size_t size) {
+  if (old != nullptr) on_interrupt(kSigInt);
+  return std::realloc(old, size);
+}
+
+}  // namespace
+
+TEST(LoadTextFile, AnInterruptDuringTheReadUsesNothingOfTheFile) {
+  TempDir dir;
+  write_file("lent.txt", std::string(130000, 'q'));
+  struct Case {
+    const char* what;
+    bool stopped_before;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"an interrupt during the read stops it", false, false},
+      // One that came while the name was asked stops the run after the step, not the read.
+      {"an interrupt from before the read", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    w.m.stop_flag = c.stopped_before ? kSigInt : 0;
+    set_text_reallocator(interrupting_realloc);
+    const std::string text = load(w, "lent");
+    set_text_reallocator(nullptr);
+    EXPECT_EQ(text, c.loaded ? std::string(130000, 'q') : "<none>");
+    EXPECT_EQ(w.platform.output, "");
+    EXPECT_NE(w.m.stop_flag, 0);
+    report_interrupts(w.ctx);  // nothing is left pending for the next test
   }
 }
 

@@ -16,8 +16,8 @@
 #include "library/parser.h"
 #include "library/text_files.h"
 #include "machine/phrase_table.h"
-#include "world.h"
 #include "temp_dir.h"
+#include "world.h"
 
 namespace zabo::testing {
 

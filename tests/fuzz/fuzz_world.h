@@ -18,6 +18,8 @@ using testing::World;
 // Reads past a few beyond the end of the input, or many in all, end like a user's Ctrl-C.
 inline constexpr int kMaxReads = 256;
 inline constexpr int kMaxReadsPastEnd = 8;
+// So does output beyond this many bytes.
+inline constexpr std::size_t kMaxWritten = std::size_t{1} << 20;
 
 // A world cleared for the next input, with the fuzzing platform's settings.
 inline World& fresh_world(World& w) {
@@ -27,6 +29,7 @@ inline World& fresh_world(World& w) {
   p.keep_output = false;
   p.max_reads = kMaxReads;
   p.max_reads_past_end = kMaxReadsPastEnd;
+  p.max_written = kMaxWritten;
   p.tick = 1000;
   p.data_dir = ZABO_SOURCE_DATADIR;
   return w;

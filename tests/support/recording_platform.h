@@ -34,6 +34,11 @@ class RecordingPlatform : public Platform {
   int max_reads_past_end = 0;
   int reads = 0;
   int reads_past_end = 0;
+  // With a limit, output beyond it ends the session the same way: a fuzzed session that shows
+  // a deep stack at every step prints for minutes under the sanitizers, and output that size
+  // teaches nothing more.
+  std::size_t max_written = 0;
+  bool flooded = false;
   uint32_t tick = 0;
   std::deque<int64_t> seconds;  // successive wall-clock readings; the last one repeats
   bool install_ok = true;
@@ -48,6 +53,10 @@ class RecordingPlatform : public Platform {
   void write(std::string_view bytes) override {
     written += bytes.size();
     if (keep_output) output.append(bytes);
+    if (max_written != 0 && written > max_written && !flooded) {
+      flooded = true;
+      on_interrupt(kSigInt);
+    }
   }
   void apply_attribute(int32_t attribute) override {
     if (!keep_output) return;
@@ -82,6 +91,7 @@ class RecordingPlatform : public Platform {
     return true;
   }
   bool read_allowed() {
+    if (flooded) return false;
     if (max_reads == 0) return true;
     ++reads;
     if (input_pos >= input.size()) ++reads_past_end;

@@ -23,6 +23,7 @@
 #include "machine/phrase_table.h"
 #include "platform/codepage.h"
 #include "platform/utf8.h"
+#include "platform/utf8_text.h"
 
 namespace zabo {
 
@@ -31,6 +32,7 @@ namespace {
 constexpr const char* kDefaultLibrary = "zalib";
 constexpr const char* kHelpFile = "zahelp.txt";
 constexpr char kAnsiSectionMark = '\xA7';
+constexpr const char* kNotUtf8Line = "\xB7\n";  // the middle dot of the ANSI page
 
 // The program buffer keeps its last byte NUL, so a text longer than this is not taken at all.
 bool fits_program_buffer(Context& ctx, const char* name, std::size_t length) {
@@ -387,7 +389,16 @@ void library_save(Context& ctx, const char* name) {
   char* text = nullptr;
   std::size_t size = 0;
   std::FILE* memory = open_memstream(&text, &size);
-  bool written = memory != nullptr && write_library_encoded(ctx, memory);
+  bool written =
+      memory != nullptr && write_library_encoded(ctx, memory) && std::fflush(memory) == 0;
+  // A library in the ANSI page whose bytes all happen to make UTF-8 (a comment holding the two
+  // letters whose ANSI bytes C3 A9 are the UTF-8 of one) would be read back as UTF-8. A line after
+  // the phrases with a byte that UTF-8 cannot hold there keeps it in the ANSI page; the parser
+  // passes over it as text between definitions. A library with a stack section never needs it:
+  // its section sign alone is no UTF-8.
+  if (written && save_encoding() == FileEncoding::kAnsi && text_is_utf8(text, size)) {
+    written = std::fputs(kNotUtf8Line, memory) >= 0;
+  }
   if (memory != nullptr) written = std::fclose(memory) == 0 && written;
   written = written &&
             save_text(file_system_name(name), std::string_view(text, size), ctx.machine.stop_flag);

@@ -12,7 +12,6 @@
 #include "library/commands.h"
 #include "machine/stepper.h"
 #include "platform/codepage.h"
-#include "platform/utf8_text.h"
 
 using namespace zabo;
 using namespace zabo::fuzzing;
@@ -35,26 +34,19 @@ void load_and_run(World& w, const char* answer, int64_t budget) {
   if (*cursor != 0) machine_run(w.ctx, cursor, budget);
 }
 
-// What a field comes back as: the two bytes that no library file can carry (the section mark,
-// and the y with diaeresis, whose ANSI byte 0xFF ends a file) are saved as '?'.
+// What a field comes back as: what the two code pages make of each character (a library that
+// was read as UTF-8 may hold characters the ANSI page lacks, saved as '?'), and '?' for the two
+// bytes that no library file can carry: the section mark, and the y with diaeresis, whose ANSI
+// byte 0xFF ends a file.
 bool same_after_save(const char* before, const char* after) {
   for (;; ++before, ++after) {
-    char ansi = *before;
-    oem_to_ansi(&ansi, 1);
-    const char expected = ansi == '\xA7' || ansi == '\xFF' ? '?' : *before;
+    char expected = *before;
+    oem_to_ansi(&expected, 1);
+    if (expected == '\xA7' || expected == '\xFF') expected = '?';
+    ansi_to_oem(&expected, 1);
     if (*after != expected) return false;
     if (*before == 0) return true;
   }
-}
-
-bool saved_text_reads_as_utf8(const char* name) {
-  std::FILE* file = std::fopen(name, "rb");
-  if (!file) return false;
-  std::string text;
-  char chunk[4096];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
-  std::fclose(file);
-  return text_is_utf8(text.data(), text.size());
 }
 
 // The scratch directory failed the harness (full, or gone): not a fault of the program, and
@@ -84,9 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   library_save(first.ctx, "back.txt");
   // The save of a table can only fail when the directory refuses it.
   if (access("back.txt", F_OK) != 0) scratch_failure("the save of back.txt was refused");
-  // A saved library whose Windows-1252 bytes all happen to make UTF-8 with a multi-byte
-  // character (such as the three of a UTF-8 byte order mark) is read back as UTF-8.
-  if (saved_text_reads_as_utf8("back.txt")) return 0;
 
   World& second = fresh_world(*second_world);
   Machine* second_machine = &second.m;

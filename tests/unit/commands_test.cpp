@@ -415,6 +415,19 @@ TEST(LibraryCommand, EveryTableTypedAtThePromptLoadsBackAfterItsSave) {
   }
 }
 
+// Loads read a file that is all UTF-8 as UTF-8: a library saved in the ANSI page whose bytes
+// happen to make UTF-8 must still come back as it was.
+TEST(LibraryCommand, ALibraryWhoseAnsiBytesMakeUtf8LoadsBackAsAnsi) {
+  TempDir dir;
+  World w;
+  w.define("Aa", "1 .", "\"\xC7\xB8\"");  // A with tilde and the copyright sign: C3 A9 in ANSI
+  library_save(w.ctx, "rond.txt");
+  World back;
+  give_input(back, "rond\n");
+  back.run("L");
+  EXPECT_EQ(table_of(back), table_of(w));
+}
+
 TEST(LibraryCommand, StackOf100000ValuesLoadsBackWhole) {
   TempDir dir;
   // The top of a full stack is the hard case: a negative value there has no spare slot.

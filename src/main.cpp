@@ -21,6 +21,7 @@
 #include "library/text_files.h"
 #include "machine/machine.h"
 #include "machine/phrase_table.h"
+#include "platform/error_text.h"
 #include "platform/linux_console.h"
 #include "random/ranmar.h"
 #include "version.h"
@@ -138,20 +139,6 @@ CommandLine parse_command_line(int argc, char** argv) {
   return cl;
 }
 
-// French words for the reasons a script cannot be read; strerror speaks the C locale's English.
-const char* open_failure(int error) {
-  switch (error) {
-    case ENOENT:
-      return "fichier introuvable";
-    case EACCES:
-      return "permission refusee";
-    case EISDIR:
-      return "c'est un repertoire";
-    default:
-      return "lecture impossible";
-  }
-}
-
 // Opens FILE, or takes standard input for "-"; null after the message when it cannot be read.
 std::FILE* open_script(const char* path) {
   if (std::strcmp(path, "-") == 0) return stdin;
@@ -164,7 +151,7 @@ std::FILE* open_script(const char* path) {
     error = EISDIR;
   }
   if (file == nullptr) {
-    std::fprintf(stderr, "zabo: ne peux lire %s : %s\n", path, open_failure(error));
+    std::fprintf(stderr, "zabo: ne peux lire %s : %s\n", path, zabo::error_text(error));
   }
   return file;
 }

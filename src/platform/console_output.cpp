@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/error_text.h"
 #include "platform/linux_console.h"
 #include "platform/utf8.h"
 
@@ -16,9 +17,9 @@ namespace {
 // program goes on (what it saves may still matter) and ends with status 1.
 void report_failure(int error) {
   char message[160];
-  const int n = std::snprintf(message, sizeof message,
-                              "zabo: ecriture impossible sur la sortie standard : %s\n",
-                              std::strerror(error));
+  const int n =
+      std::snprintf(message, sizeof message,
+                    "zabo: ecriture impossible sur la sortie standard : %s\n", error_text(error));
   if (n > 0) {
     [[maybe_unused]] ssize_t ignored =
         ::write(STDERR_FILENO, message, std::min(static_cast<std::size_t>(n), sizeof message - 1));

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/error_text.h"
+
 namespace zabo {
 
 namespace {
@@ -47,7 +49,7 @@ void rewrite(HistoryFile& history) {
   std::string temporary = history.path + ".tmp" + std::to_string(getpid());
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
-    complain(history, std::strerror(errno));
+    complain(history, error_text(errno));
     return;
   }
   std::string text;
@@ -58,7 +60,7 @@ void rewrite(HistoryFile& history) {
   if (!ok || rename(temporary.c_str(), history.path.c_str()) != 0) {
     if (ok) error = errno;
     unlink(temporary.c_str());
-    complain(history, std::strerror(error));
+    complain(history, error_text(error));
     return;
   }
   history.lines_in_file = static_cast<int>(history.lines.size());
@@ -81,7 +83,7 @@ void history_load(HistoryFile& history) {
   if (history.path.empty()) return;
   std::FILE* file = std::fopen(history.path.c_str(), "re");
   if (file == nullptr) {
-    if (errno != ENOENT) complain(history, std::strerror(errno));
+    if (errno != ENOENT) complain(history, error_text(errno));
     return;
   }
   std::string line;
@@ -114,12 +116,12 @@ bool history_add(HistoryFile& history, std::string_view line) {
   }
   int fd = open(history.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
-    complain(history, std::strerror(errno));
+    complain(history, error_text(errno));
     return true;
   }
   std::string text(line);
   text.push_back('\n');
-  if (!write_all(fd, text)) complain(history, std::strerror(errno));
+  if (!write_all(fd, text)) complain(history, error_text(errno));
   close(fd);
   ++history.lines_in_file;
   return true;

@@ -218,8 +218,8 @@ class Output(SessionCase):
                                       cwd=self.dir, timeout=60)
                 self.assertEqual(done.returncode, 1)
                 self.assertEqual(done.stderr.count(b"\n"), 1, done.stderr)
-                self.assertTrue(done.stderr.startswith(
-                    b"zabo: ecriture impossible sur la sortie standard : "), done.stderr)
+                self.assertEqual(done.stderr, b"zabo: ecriture impossible sur la sortie "
+                                              b"standard : plus de place sur le disque\n")
 
     def test_control_bytes_pass_through_a_pipe_as_they_are(self):
         status, out = self.run_zabo(b"Aa \"\x1b[8m\x07\" 1 .\nF\n")

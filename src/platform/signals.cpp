@@ -36,16 +36,23 @@ void set_handler(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
-// Ends the program by the signal that asked for it, with the terminal as the user had it:
-// the shell then sees the status it expects from a program killed that way.
-void handle_termination(int signal) {
-  terminal_restore_async();
+// Lets the system's own action of a signal happen now, from inside its handler: the default
+// disposition, the signal unblocked, raised again. Returns the set that holds the signal alone.
+sigset_t take_default_action(int signal) {
   set_handler(signal, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(signal);
+  return only;
+}
+
+// Ends the program by the signal that asked for it, with the terminal as the user had it:
+// the shell then sees the status it expects from a program killed that way.
+void handle_termination(int signal) {
+  terminal_restore_async();
+  take_default_action(signal);
   _exit(128 + signal);
 }
 
@@ -55,13 +62,8 @@ void handle_stop(int) {
   int saved_errno = errno;
   TerminalSnapshot snapshot;
   terminal_suspend_async(snapshot);
-  set_handler(SIGTSTP, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(SIGTSTP);
-  // Stopped here until the shell continues the program.
+  // Stopped in there until the shell continues the program.
+  sigset_t only = take_default_action(SIGTSTP);
   sigprocmask(SIG_BLOCK, &only, nullptr);
   set_handler(SIGTSTP, handle_stop);
   terminal_resume_async(snapshot);

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "machine/decoded_form.h"
+
 namespace zabo {
 
 using Value = std::int64_t;
@@ -87,6 +89,7 @@ struct Machine {
   std::array<char, kNameFieldSize> library_name;
   std::array<char, kNameFieldSize> program_name;
   ScanCache scan_cache;
+  DecodedForm decoded;
 };
 
 static_assert(std::atomic<int32_t>::is_always_lock_free);

@@ -1,11 +1,12 @@
 // The stepper runs a text in place, one byte at a time: every byte is one jump through a table
 // of the instruction set to the code of that byte. The read-run loop's own loop of steps is fused
-// into the same function (machine_run), so that the top of S, the instruction count and the scan
-// position stay in registers for a whole line; machine_step is the same code stopping after one
-// step. Two shortcuts save work that the byte-by-byte reading would repeat without changing any
+// into the same function (machine_run_bytes), so that the top of S, the instruction count and the
+// scan position stay in registers for a whole line; machine_step is the same code stopping after
+// one step. Two shortcuts save work that the byte-by-byte reading would repeat without changing any
 // effect of it: the scan caches (names and skipped loops, where the run starts) and a literal
 // taken together with the '-' or '+' right after it (op_literal). machine_run_reference is the
-// same stepper without them.
+// same stepper without them. The decoded runner (decoded_run.cpp) goes faster still and hands
+// every step it does not take itself to this stepper.
 
 #include "machine/stepper.h"
 
@@ -21,6 +22,7 @@
 #include "machine/number_input.h"
 #include "machine/outward.h"
 #include "machine/phrase_table.h"
+#include "machine/runner_common.h"
 #include "machine/stack_display.h"
 #include "machine/text_scan.h"
 #include "platform/platform.h"
@@ -28,20 +30,16 @@
 
 namespace zabo {
 
+[[gnu::cold, gnu::noinline]] const ParenCacheEntry& scan_cache_learn_paren(ScanCache& cache,
+                                                                           Position p) {
+  ParenCacheEntry& entry = cache.parens[scan_cache_slot(p)];
+  entry = {p, cache.generation, closing_paren(p)};
+  return entry;
+}
+
 namespace {
 
 constexpr Value kValueMax = std::numeric_limits<Value>::max();
-
-// Signed overflow is undefined, so wrapping arithmetic goes through unsigned values.
-inline Value wrap_add(Value a, Value b) {
-  return static_cast<Value>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
-}
-inline Value wrap_sub(Value a, Value b) {
-  return static_cast<Value>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
-}
-inline Value wrap_mul(Value a, Value b) {
-  return static_cast<Value>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
-}
 
 inline Position end_of_text(Position p) {
   return p + std::strlen(p);
@@ -72,11 +70,6 @@ constexpr const char* kLoopOverflow = "Depassement de la pile boucle !! (%d)\n";
            static_cast<int32_t>(end - p)};
   return entry;
 }
-[[gnu::cold, gnu::noinline]] const ParenCacheEntry& learn_paren(ScanCache& cache, Position p) {
-  ParenCacheEntry& entry = cache.parens[scan_cache_slot(p)];
-  entry = {p, cache.generation, closing_paren(p)};
-  return entry;
-}
 
 // The file commands move the scan to the text they load; taking the position by value keeps the
 // stepper's own scan position in a register.
@@ -88,14 +81,6 @@ Position load_program(Context& ctx, Position p) {
   command_load_program(ctx, p);
   return p;
 }
-
-#ifdef ZABO_FUZZING
-// Under the fuzzer nobody presses Ctrl-C: a loop that never ends its step is ended by the
-// instruction budget instead, as an interrupt would end it.
-constexpr bool kBudgetEndsLoops = true;
-#else
-constexpr bool kBudgetEndsLoops = false;
-#endif
 
 // How the code of a byte hands on. Every op_ label below ends in one of three exits, named after
 // what happens next; a NUL at the new position p means something different for each:
@@ -155,20 +140,16 @@ constexpr bool kBudgetEndsLoops = false;
     ++count;                                          \
   } while (0)
 
-// GCC merges the identical tails of the exits (load a byte, jump through a table) into one, which
-// puts an extra jump on every exit and costs the threaded dispatch its per-exit prediction.
-#if defined(__GNUC__) && !defined(__clang__)
-#define ZABO_KEEP_EXITS_APART __attribute__((optimize("no-crossjumping")))
-#else
-#define ZABO_KEEP_EXITS_APART
-#endif
-
 // kShortcuts false leaves out the two shortcuts, the scan caches and the literal taken together
 // with the '-' or '+' after it: every name is scanned and looked up, every skipped loop walked,
 // and every byte dispatched on its own, as the text and the phrase table say at that moment.
 // That is the reference the shortcuts are checked against.
+//
+// A run begins a step at the cursor and moves the scan caches' generation first; the decoded
+// runner also has a step finished from inside, as the mode says, and moves nothing.
 template <bool kSingleStep, bool kShortcuts = true>
-ZABO_KEEP_EXITS_APART RunEnd run_steps(Context& ctx, Position& cursor, int64_t limit) {
+ZABO_KEEP_EXITS_APART RunEnd run_steps(Context& ctx, Position& cursor, int64_t limit,
+                                       ScanMode entry = ScanMode::kStepStart, bool new_run = true) {
 #ifndef ZABO_SWITCH_DISPATCH
   // One table per exit, all three made from the instruction set's list and differing only in
   // what a NUL means.
@@ -209,7 +190,7 @@ ZABO_KEEP_EXITS_APART RunEnd run_steps(Context& ctx, Position& cursor, int64_t l
   // being run; and after L and P, which load text and definitions. Nothing else the stepper
   // calls out to writes a text or defines a phrase. So every output, count, stale position and
   // rewrite of the running text stays what the byte-by-byte scan gives.
-  ++m.scan_cache.generation;
+  if (new_run) ++m.scan_cache.generation;
 
   auto push = [&](Value v) {
     if (top == s_full) [[unlikely]] {
@@ -231,6 +212,8 @@ ZABO_KEEP_EXITS_APART RunEnd run_steps(Context& ctx, Position& cursor, int64_t l
     return phrases.phrases[index].body;
   };
 
+  if (entry == ScanMode::kScan) SCAN();
+  if (entry == ScanMode::kContinue) CONTINUE_SCAN();
   if (*p == 0) goto out;
   SCAN();
 
@@ -413,11 +396,7 @@ op_loop:  // ( : loop while the top of S is above 0
   } else {
     Position close;
     if constexpr (kShortcuts) {
-      const ParenCacheEntry* known = &m.scan_cache.parens[scan_cache_slot(p)];
-      if (known->at != p || known->generation != m.scan_cache.generation) [[unlikely]] {
-        known = &learn_paren(m.scan_cache, p);
-      }
-      close = known->close;
+      close = closing_paren_cached(m.scan_cache, p);
     } else {
       close = closing_paren(p);
     }
@@ -748,8 +727,12 @@ StepResult machine_step(Context& ctx, Position& cursor) {
              : StepResult::kDone;
 }
 
-RunEnd machine_run(Context& ctx, Position& cursor, int64_t limit) {
+RunEnd machine_run_bytes(Context& ctx, Position& cursor, int64_t limit) {
   return run_steps<false>(ctx, cursor, limit);
+}
+
+RunEnd machine_finish_step(Context& ctx, Position& cursor, ScanMode mode, int64_t limit) {
+  return run_steps<true>(ctx, cursor, limit, mode, false);
 }
 
 RunEnd machine_run_reference(Context& ctx, Position& cursor, int64_t limit) {

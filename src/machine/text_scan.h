@@ -54,4 +54,18 @@ inline Position closing_paren(Position open) {
   }
 }
 
+// The scan cache's miss for the group that opens at p: walked as above and stamped with the
+// current generation. Out of line, so that the runners' loops keep their registers.
+[[gnu::cold, gnu::noinline]] const ParenCacheEntry& scan_cache_learn_paren(ScanCache& cache,
+                                                                           Position p);
+
+// closing_paren(p), from the scan cache while it holds.
+inline Position closing_paren_cached(ScanCache& cache, Position p) {
+  const ParenCacheEntry* known = &cache.parens[scan_cache_slot(p)];
+  if (known->at != p || known->generation != cache.generation) [[unlikely]] {
+    known = &scan_cache_learn_paren(cache, p);
+  }
+  return known->close;
+}
+
 }  // namespace zabo

@@ -1,9 +1,10 @@
-// The stepper's shortcuts (the scan caches, a literal taken with the operator after it) against
-// the stepper without them: the same fuzzed session, typed line by line at two prompts, one
-// running with machine_run and one with machine_run_reference, must leave the two machines,
-// phrase tables and outputs the same after every line. The lines rewrite
-// themselves, load libraries and programs, and leave stale call and loop positions behind, so
-// every way a cached answer could go stale is met.
+// The runners' shortcuts against the byte stepper without them: the same fuzzed session, typed
+// line by line at three prompts, one running with machine_run (the decoded form), one with
+// machine_run_bytes (the byte stepper's scan caches and its literal taken with the operator
+// after it) and one with machine_run_reference, must leave the machines, phrase tables and
+// outputs the same after every line. The lines rewrite themselves, load libraries and programs,
+// and leave stale call and loop positions behind, so every way a cached or decoded answer could
+// go stale is met; the small budget puts the guard limit within reach of most lines.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,12 +79,12 @@ int64_t where(const World& w, Position p) {
 }
 
 // A difference is reported with what differs, then stops the fuzzer.
-#define EXPECT_SAME(condition)                                                  \
-  do {                                                                          \
-    if (!(condition)) {                                                         \
-      std::fprintf(stderr, "with and without the shortcuts: %s\n", #condition); \
-      __builtin_trap();                                                         \
-    }                                                                           \
+#define EXPECT_SAME(condition)                                                       \
+  do {                                                                               \
+    if (!(condition)) {                                                              \
+      std::fprintf(stderr, "a runner differs from the reference: %s\n", #condition); \
+      __builtin_trap();                                                              \
+    }                                                                                \
   } while (0)
 
 void expect_same(const World& a, const World& b) {
@@ -129,10 +130,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   enter_scratch_directory();
   prepare("reference");
   prepare("cached");
+  prepare("decoded");
   static World* cached_world = new World();
   static World* reference_world = new World();
+  static World* decoded_world = new World();
   World& cached = fresh_world(*cached_world);
   World& reference = fresh_world(*reference_world);
+  World& decoded = fresh_world(*decoded_world);
   // File names cannot leave the scratch directory: no byte of the input is a slash.
   std::string input(reinterpret_cast<const char*>(data), size);
   for (char& c : input) {
@@ -140,10 +144,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   cached.platform.input = input;
   reference.platform.input = input;
+  decoded.platform.input = input;
   for (;;) {
     bool going_on = run_line(reference, "reference", machine_run_reference);
-    EXPECT_SAME(run_line(cached, "cached", machine_run) == going_on);
+    EXPECT_SAME(run_line(cached, "cached", machine_run_bytes) == going_on);
+    EXPECT_SAME(run_line(decoded, "decoded", machine_run) == going_on);
     expect_same(cached, reference);
+    expect_same(decoded, reference);
     if (!going_on) break;
   }
   return 0;

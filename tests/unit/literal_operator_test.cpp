@@ -1,12 +1,14 @@
-// A literal directly followed by '-' or '+' is run by the stepper in one go. Every case runs
-// with that shortcut and without it (machine_run_reference), and both must leave the same
-// stacks, count, output, stop flag and cursor.
+// A literal directly followed by '-' or '+' is run in one go, by the byte stepper and by the
+// decoded form. Every case runs on both and on the byte stepper without its shortcuts
+// (machine_run_reference), and all must leave the same stacks, count, output, stop flag and
+// cursor.
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "runners.h"
 #include "world.h"
 
 namespace zabo::testing {
@@ -48,10 +50,10 @@ TEST(LiteralOperator, RunsAsTheTwoInstructionsWould) {
        "Depassement de pile !! (100000)\n",
        1},
   };
-  for (auto run : {machine_run, machine_run_reference}) {
+  for (const Runner& runner : kRunners) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
-      SCOPED_TRACE(run == machine_run ? "with the shortcut" : "without it");
+      SCOPED_TRACE(runner.name);
       World w;
       w.define("Moins", "1-.");
       if (c.stop) {
@@ -59,7 +61,7 @@ TEST(LiteralOperator, RunsAsTheTwoInstructionsWould) {
       }
       for (Value v : c.before) w.m.s_stack[++w.m.s_depth] = v;
       Position cursor = w.load_line(c.line);
-      run(w.ctx, cursor, kEndlessLoopLimit);
+      runner.run(w.ctx, cursor, kEndlessLoopLimit);
       EXPECT_EQ(w.s(), c.s);
       EXPECT_EQ(w.m.instruction_count, c.count);
       EXPECT_EQ(w.platform.output, c.output);

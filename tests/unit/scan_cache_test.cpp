@@ -1,12 +1,14 @@
-// The stepper remembers what a name resolves to and where a skipped loop closes. Each case here
-// changes what the text or the phrase table says at a position the stepper has already seen,
-// and checks that the next visit sees the change, as a fresh scan of the bytes would.
+// The byte stepper remembers what a name resolves to and where a skipped loop closes, and the
+// decoded form remembers what every position means. Each case here changes what the text or the
+// phrase table says at a position a runner has already seen, and checks that the next visit
+// sees the change, as a fresh scan of the bytes would.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "runners.h"
 #include "temp_dir.h"
 #include "world.h"
 
@@ -135,10 +137,10 @@ TEST(ScanCache, SeesEveryChangeOfTheTextsAndPhrases) {
        "\n\n"},
   };
   // The stepper without its shortcuts must give the same, or the case itself would be wrong.
-  for (auto run : {machine_run, machine_run_reference}) {
+  for (const Runner& runner : kRunners) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
-      SCOPED_TRACE(run == machine_run ? "with the shortcuts" : "without them");
+      SCOPED_TRACE(runner.name);
       TempDir dir;
       for (const auto& [name, bytes] : c.files) write_file(name, bytes);
       World w;
@@ -147,7 +149,7 @@ TEST(ScanCache, SeesEveryChangeOfTheTextsAndPhrases) {
         if (!step.define_name.empty()) {
           w.define(step.define_name, step.text.c_str());
         } else if (Position cursor = w.load_line(step.text); *cursor != 0) {
-          run(w.ctx, cursor, kEndlessLoopLimit);
+          runner.run(w.ctx, cursor, kEndlessLoopLimit);
         }
       }
       EXPECT_EQ(w.s(), c.s);

@@ -1,0 +1,126 @@
+// The decoded form of the texts the machine runs. For every byte position of the program
+// buffer's first kDecodedProgramSpan bytes and of every phrase body there is one entry: what
+// the bytes from that position on mean (a literal and its value, a known phrase and its slot,
+// an operator, a few common sequences taken together), worked out once by the decoder
+// (decoder.cpp) and then run by the decoded runner (decoded_run.cpp) without reading the bytes
+// again. Since entries are indexed by position, any position can be entered, a stale one too.
+//
+// An entry holds until it is forgotten, which sets it back to undecoded (all zero): every entry
+// at the start of every run and whenever a text or the phrase table may have changed as a
+// whole (L, P); a byte written by '\' forgets only the entries that read it, which all stand
+// in the kDecodeWindow positions up to it. Only the range of entries decoded since the last
+// forgetting is cleared, so a short line costs little to forget.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "machine/phrase_table.h"
+
+namespace zabo {
+
+// What an entry means, with the runner's label for it (op_<name> in decoded_run.cpp). One list
+// gives the runner's jump tables and the decoder's names.
+// clang-format off
+#define ZABO_DECODED_KINDS(KIND)                                                               \
+  KIND(undecoded)                     /* not decoded since last forgotten: decode it now */     \
+  KIND(bytes)                         /* anything else: the byte stepper takes the step on */   \
+  KIND(end)                           /* the NUL that ends a text */                            \
+  KIND(blanks)                        /* blanks, passed over within the step */                 \
+  KIND(literal)                       /* 123 */                                                 \
+  KIND(literal_add)                   /* 123+ */                                                \
+  KIND(literal_subtract)              /* 123- */                                                \
+  KIND(literal_subtract_loop_end)     /* 123-) */                                               \
+  KIND(literal_subtract_return)       /* 123-. */                                               \
+  KIND(literal_read_char)             /* 123: */                                                \
+  KIND(literal_write_char)            /* 123\ */                                                \
+  KIND(call)                          /* Name, of a known phrase */                             \
+  KIND(swap)                          /* # */                                                   \
+  KIND(swap_literal_subtract)         /* #123- */                                               \
+  KIND(add)                           /* + */                                                   \
+  KIND(subtract)                      /* - */                                                   \
+  KIND(multiply)                      /* * */                                                   \
+  KIND(divide)                        /* / */                                                   \
+  KIND(remainder)                     /* % */                                                   \
+  KIND(duplicate)                     /* = */                                                   \
+  KIND(duplicate_literal_subtract)    /* =123- */                                               \
+  KIND(duplicate_literal_subtract_loop) /* =123-( */                                            \
+  KIND(drop)                          /* | or X */                                              \
+  KIND(to_m)                          /* < */                                                   \
+  KIND(from_m)                        /* > */                                                   \
+  KIND(read_char)                     /* : */                                                   \
+  KIND(write_char)                    /* \ */                                                   \
+  KIND(loop)                          /* ( */                                                   \
+  KIND(loop_end)                      /* ) */                                                   \
+  KIND(return)                        /* . */
+// clang-format on
+
+enum DecodedKind : uint8_t {
+#define ZABO_KIND_ENUM(name) kDecoded_##name,
+  ZABO_DECODED_KINDS(ZABO_KIND_ENUM)
+#undef ZABO_KIND_ENUM
+      kDecodedKindCount
+};
+
+struct DecodedEntry {
+  int64_t operand;  // a literal's value; a phrase's slot
+  uint8_t kind;     // a DecodedKind; 0, undecoded, is what a cleared entry says
+  uint8_t length;   // bytes to where the text goes on after it, blanks included
+  uint8_t inner;    // where in it the '(' of a loop stands
+};
+static_assert(sizeof(DecodedEntry) == 16);
+
+// Lines typed, sections and most programs are far shorter; text beyond runs on the byte stepper.
+inline constexpr std::size_t kDecodedProgramSpan = std::size_t{64} << 10;
+// An entry reads no byte beyond this many from its position: a '\' that writes a byte needs to
+// forget only the entries in the window that ends at it.
+inline constexpr int kDecodeWindow = 40;
+inline constexpr std::size_t kPhraseTextsSize = sizeof(std::array<Phrase, kPhraseCapacity>);
+// The most instructions an entry counts; the runner keeps that margin to the guard limit.
+inline constexpr int kDecodedMaxCount = 4;
+
+// Entries decoded since the last forgetting lie in [from, to).
+struct DecodedRange {
+  uint32_t from;
+  uint32_t to;
+};
+
+struct DecodedForm {
+  // The window's worth beyond the span: an entry near its end may go on just past it.
+  std::array<DecodedEntry, kDecodedProgramSpan + kDecodeWindow> program;
+  // Indexed by the position's offset in the phrase table's array of phrases; only the bodies'
+  // entries are ever used.
+  std::array<DecodedEntry, kPhraseTextsSize> bodies;
+  DecodedRange program_decoded;
+  DecodedRange bodies_decoded;
+  // One bit per byte of the program buffer that an entry's meaning depends on: the bytes from
+  // its position to its length, the byte there included. An entry that hands its step to the
+  // byte stepper depends on none, since the stepper reads the bytes as they are. Cleared with
+  // the entries.
+  std::array<uint64_t, (kDecodedProgramSpan + kDecodeWindow + 63) / 64> program_read;
+};
+
+// What the bytes at p mean, for the decoded runner. decodable is false for positions the runner
+// must leave to the byte stepper (beyond the span).
+DecodedEntry decode_entry(const PhraseTable& phrases, const char* p, bool decodable);
+// Decodes the entry of position p into e, one of the form's entries, and notes it as decoded.
+void decode_into(DecodedForm& form, DecodedEntry& e, const PhraseTable& phrases, const char* p,
+                 bool decodable);
+
+// Every entry is forgotten.
+void decoded_forget_all(DecodedForm& form);
+// The entries of the program buffer that read the byte at written are forgotten: those decoded
+// in the window that ends at it.
+void decoded_forget_window(DecodedForm& form, std::size_t at);
+// The same, for '\' in the loops that rewrite their own text: most writes are to bytes no entry
+// has read (data kept in the text, such as a string), and those forget nothing.
+inline void decoded_forget_around(DecodedForm& form, const char* program_buffer,
+                                  const char* written) {
+  const auto at = static_cast<std::size_t>(written - program_buffer);
+  if (at < form.program.size() && (form.program_read[at / 64] >> (at % 64) & 1) != 0) {
+    decoded_forget_window(form, at);
+  }
+}
+
+}  // namespace zabo

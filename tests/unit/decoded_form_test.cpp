@@ -1,0 +1,234 @@
+// The decoded form runs a text from what each position was decoded to mean, with sequences of
+// instructions taken in one go. Each case here is run by all three runners and every one must
+// leave what the byte stepper without shortcuts leaves: result, count, stacks, depths, stop
+// flag, output and cursor. The cases aim at what the decoded form adds: bytes an entry has read
+// and a '\' rewrites, sequences whose steps meet the guard limit or a full stack, blanks before
+// the end of a text, positions beyond the decoded span, and its generation wrapping round.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "machine/char_class.h"
+#include "runners.h"
+#include "world.h"
+
+namespace zabo::testing {
+
+namespace {
+
+using V = std::vector<Value>;
+
+const std::string kFib = "=2-( X =1-Fib #2-Fib + . ) X .";
+
+std::string char_literal(unsigned char byte) {
+  return std::to_string(char_value_of(byte));
+}
+
+struct Outcome {
+  RunEnd end;
+  int64_t count;
+  V s, m;
+  int32_t calls, loops, stop;
+  std::string output;
+  std::ptrdiff_t cursor;
+  bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& o, std::ostream* out) {
+  *out << "end " << static_cast<int>(o.end) << ", count " << o.count << ", S depth " << o.s.size()
+       << (o.s.empty() ? "" : " top " + std::to_string(o.s.back())) << ", M depth " << o.m.size()
+       << ", calls " << o.calls << ", loops " << o.loops << ", stop " << o.stop << ", cursor "
+       << o.cursor << ", output \"" << o.output.substr(0, 80) << "\"";
+}
+
+struct Case {
+  const char* what;
+  std::string line;
+  V s;  // the S every runner must end with (the reference's, which the case is built for)
+  int64_t limit = kEndlessLoopLimit;
+  std::function<void(World&)> prepare = nullptr;
+};
+
+Outcome run_case(const Runner& runner, const Case& c) {
+  World w;
+  w.define("Fib", kFib.c_str());
+  w.define("Dd", "1-.");
+  if (c.prepare) c.prepare(w);
+  Position cursor = w.load_line(c.line);
+  Outcome o{};
+  o.end = runner.run(w.ctx, cursor, c.limit);
+  o.count = w.m.instruction_count;
+  // A full stack is compared by its depth and top, not copied whole.
+  if (w.m.s_depth < 1000) {
+    o.s = w.s();
+  } else {
+    o.s = V{w.m.s_depth, w.m.s_stack[w.m.s_depth]};
+  }
+  if (w.m.m_depth < 1000) o.m = w.mstack();
+  o.calls = w.m.call_depth;
+  o.loops = w.m.loop_depth;
+  o.stop = w.m.stop_flag;
+  o.output = w.platform.output;
+  // Where a run stops, blanks may stand before the next step or be passed over already: the
+  // next step does the same from either place.
+  while (is_blank(*cursor)) ++cursor;
+  o.cursor = cursor - w.m.program_buffer.data();
+  return o;
+}
+
+void expect_all_runners_agree(const Case& c) {
+  SCOPED_TRACE(c.what);
+  const Outcome reference = run_case(kRunners.back(), c);
+  EXPECT_EQ(reference.s, c.s);
+  for (const Runner& runner : kRunners) {
+    SCOPED_TRACE(runner.name);
+    EXPECT_EQ(run_case(runner, c), reference);
+  }
+}
+
+void fill_s(World& w, int32_t depth) {
+  for (int32_t i = 1; i <= depth; ++i) w.m.s_stack[i] = 1;
+  w.m.s_depth = depth;
+}
+
+}  // namespace
+
+TEST(DecodedForm, SeesTheBytesBackslashRewrites) {
+  const std::string blanks30(30, ' ');
+  const Case cases[] = {
+      // The literal 7 was decoded with the blank after it; then 9 is written over the blank.
+      {"a digit written over the blank after a literal makes it longer",
+       "2(7 <" + char_literal('9') + " 4\\XX 1-)",
+       {0},
+       kEndlessLoopLimit,
+       nullptr},
+      // The counter waits on M. Dd returns to eight blanks, which with the drop after them and
+      // the 30 blanks up to the y make one entry, reading the 40 bytes of the window up to the
+      // y. Then a NUL is written over the y: on the next pass the blanks are scanned and the
+      // NUL counts as an instruction.
+      {"a NUL written over the last byte an entry read, at the far end of the window",
+       "2(<Dd" + std::string(8, ' ') + "|" + blanks30 + "y " + char_literal(0) + " 45\\XX>1-)",
+       {},
+       kEndlessLoopLimit,
+       nullptr},
+      {"a name lengthened over the blank that ended it calls the longer name",
+       "3(Dd " + char_literal('d') + " 5\\XX 1-)",
+       {0},
+       kEndlessLoopLimit,
+       [](World& w) { w.define("Ddd", "7<."); }},
+      {"a write into the line while a phrase is called in the loop",
+       "\"a\"3(Dd 1+ " + char_literal('b') + " 2\\XX 1-)",
+       {0},
+       kEndlessLoopLimit,
+       nullptr},
+  };
+  for (const Case& c : cases) expect_all_runners_agree(c);
+}
+
+TEST(DecodedForm, SequencesMeetTheGuardLimitAtTheSameStep) {
+  // Every limit from 0 up: the guard must trip after the same step, with the same count and
+  // the same stacks, whether or not it falls inside a sequence taken in one go.
+  const std::string lines[] = {
+      "7 Fib",             // =2-( and #2- and the calls
+      "5(=1-X 1-)",        // =1- and 1-)
+      "6(Dd)",             // 1-. in the phrase
+      "3(=1-X O<1-)4#1-",  // O reads the count between sequences
+  };
+  for (const std::string& line : lines) {
+    for (int64_t limit = 0; limit <= 120; ++limit) {
+      Case c{"", line, {}, limit, nullptr};
+      const std::string what = line + " with limit " + std::to_string(limit);
+      c.what = what.c_str();
+      c.s = run_case(kRunners.back(), c).s;
+      expect_all_runners_agree(c);
+    }
+  }
+}
+
+TEST(DecodedForm, FullStacksInsideSequencesReportAsTheStepsWould) {
+  const Case cases[] = {
+      {"S one short of full at =1-: the duplicate fills it, the literal overflows",
+       "=1-",
+       {},
+       kEndlessLoopLimit,
+       [](World& w) { fill_s(w, kStackCapacity - 1); }},
+      {"S full at =1-(: the duplicate overflows",
+       "=1-(X)",
+       {},
+       kEndlessLoopLimit,
+       [](World& w) { fill_s(w, kStackCapacity); }},
+      {"S full at #1-", "#1-", {}, kEndlessLoopLimit, [](World& w) { fill_s(w, kStackCapacity); }},
+      {"the loop stack full at the ( of =0-(",
+       "1=0-(X)",
+       {1, 1},
+       kEndlessLoopLimit,
+       [](World& w) { w.m.loop_depth = kStackCapacity; }},
+      {"the call stack full at a call",
+       "5 Dd",
+       {5},
+       kEndlessLoopLimit,
+       [](World& w) { w.m.call_depth = w.m.loop_save_depth = kStackCapacity; }},
+      {"M full at <", "5<", {}, kEndlessLoopLimit, [](World& w) { w.m.m_depth = kStackCapacity; }},
+      {"a large product reports its overflow", "3000000000=*", {9000000000000000000}},
+  };
+  for (const Case& c : cases) expect_all_runners_agree(c);
+}
+
+TEST(DecodedForm, BlanksBeforeTheEndOfATextAreScannedAsBefore) {
+  // After an instruction that ends its step the blanks are scanned at the start of the next
+  // one, so the end of the text after them counts; after '(' ')' '.' it does too.
+  const Case cases[] = {
+      {"after +", "1 2+   ", {3}},
+      {"after a literal and -", "9 1-  ", {8}},
+      {"after a skipped group", "0(5)   ", {0}},
+      {"after a loop that ends", "2(1-)   ", {0}},
+      {"after a return at the top", "7 .  ", {7}},
+      {"after a call's return", "7 Dd  ", {6}},
+      {"a phrase that ends in blanks",
+       "7 Ee",
+       {8},
+       kEndlessLoopLimit,
+       [](World& w) { w.define("Ee", "1+ "); }},
+  };
+  for (const Case& c : cases) expect_all_runners_agree(c);
+}
+
+TEST(DecodedForm, TextBeyondTheDecodedSpanRunsAsBefore) {
+  // The decoded form covers the program buffer's first kDecodedProgramSpan bytes; sequences
+  // that straddle its end, loops that jump across it and text beyond it must run the same.
+  const int64_t span = static_cast<int64_t>(kDecodedProgramSpan);
+  std::vector<Case> cases;
+  std::vector<std::string> names;
+  for (int64_t before :
+       {span - 6, span - 5, span - 4, span - 3, span - 2, span - 1, span, span + 1, span + 40}) {
+    names.push_back("=1-X 1-) at offset " + std::to_string(before));
+    cases.push_back({nullptr,
+                     "4(" + std::string(static_cast<std::size_t>(before - 2), ' ') + "=1-X 1-)  ",
+                     {0}});
+  }
+  names.push_back("a loop whose ( is decoded and whose ) is not");
+  cases.push_back({nullptr, "3(" + std::string(static_cast<std::size_t>(span), ' ') + "1-)", {0}});
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    cases[i].what = names[i].c_str();
+    expect_all_runners_agree(cases[i]);
+  }
+}
+
+TEST(DecodedForm, EveryRunForgetsWhatTheRunBeforeDecoded) {
+  // The same positions, the same phrase: a new line, a new definition, a shorter line.
+  World w;
+  w.define("Aa", "1+.");
+  w.run("5 Aa 10+");
+  EXPECT_EQ(w.s(), V{16});
+  w.define("Aa", "2*.");
+  w.run("5 Aa");
+  EXPECT_EQ(w.s(), (V{16, 10}));
+  w.run("7");
+  EXPECT_EQ(w.s(), (V{16, 10, 7}));
+  EXPECT_EQ(w.m.instruction_count, 2);
+}
+
+}  // namespace zabo::testing

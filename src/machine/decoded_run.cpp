@@ -137,6 +137,11 @@ ZABO_KEEP_EXITS_APART RunEnd machine_run(Context& ctx, Position& cursor, int64_t
   ScanMode mode = ScanMode::kScan;
   RunEnd result = RunEnd::kEndOfText;
 
+  // An interrupt before the run (Ctrl-C at the prompt) stops it after its first step, which
+  // the byte stepper tests for at once.
+  if (m.stop_flag.load(std::memory_order_relaxed) != 0)
+    return machine_run_bytes(ctx, cursor, limit);
+
   // Anything may have happened since the last run: a new line, definitions typed, a test
   // writing the buffer. The scan caches and the decoded form start again.
   ++m.scan_cache.generation;

@@ -56,8 +56,8 @@ Outcome run_case(const Runner& runner, const Case& c) {
   World w;
   w.define("Fib", kFib.c_str());
   w.define("Dd", "1-.");
-  if (c.prepare) c.prepare(w);
   Position cursor = w.load_line(c.line);
+  if (c.prepare) c.prepare(w);
   Outcome o{};
   o.end = runner.run(w.ctx, cursor, c.limit);
   o.count = w.m.instruction_count;
@@ -215,6 +215,14 @@ TEST(DecodedForm, TextBeyondTheDecodedSpanRunsAsBefore) {
     cases[i].what = names[i].c_str();
     expect_all_runners_agree(cases[i]);
   }
+}
+
+TEST(DecodedForm, AnInterruptBeforeTheRunStopsItAfterItsFirstStep) {
+  const Case c{
+      "stop_flag set before the line", "1 2+ 3 4+ Dd", {3}, kEndlessLoopLimit, [](World& w) {
+        w.m.stop_flag = 2;
+      }};
+  expect_all_runners_agree(c);
 }
 
 TEST(DecodedForm, EveryRunForgetsWhatTheRunBeforeDecoded) {

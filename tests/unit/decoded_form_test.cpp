@@ -106,11 +106,11 @@ TEST(DecodedForm, SeesTheBytesBackslashRewrites) {
        kEndlessLoopLimit,
        nullptr},
       // The counter waits on M. Dd returns to eight blanks, which with the drop after them and
-      // the 30 blanks up to the y make one entry, reading the 40 bytes of the window up to the
-      // y. Then a NUL is written over the y: on the next pass the blanks are scanned and the
-      // NUL counts as an instruction.
+      // the 30 blanks up to the second drop make one entry, reading the 40 bytes of the window
+      // up to that drop. Then a NUL is written over it: on the next pass the blanks are scanned
+      // and the NUL counts as an instruction.
       {"a NUL written over the last byte an entry read, at the far end of the window",
-       "2(<Dd" + std::string(8, ' ') + "|" + blanks30 + "y " + char_literal(0) + " 45\\XX>1-)",
+       "2(<Dd" + std::string(8, ' ') + "|" + blanks30 + "| " + char_literal(0) + " 45\\XX>1-)",
        {},
        kEndlessLoopLimit,
        nullptr},

@@ -250,9 +250,11 @@ CALLGRIND_PROGRAMS = {
     "calls_last": lambda n: "".join(f"{p} 1-.\n" for p in phrase_names())
     + f"{n}({phrase_names()[-1]})!O!\n",
     "calls_loop": lambda n: calls_loop_zabo(n),
+    "text": lambda n: f'"ab" {n}(2:3:2\\X#3\\XXX1-)X2:!3:!NO!\n',
 }
 CALLGRIND_SIZES = {"countdown": (1_000_000, 2_000_000), "fib": (21, 22),
-                   "calls_last": (200_000, 400_000), "calls_loop": (200_000, 400_000)}
+                   "calls_last": (200_000, 400_000), "calls_loop": (200_000, 400_000),
+                   "text": (100_001, 200_001)}
 
 
 def callgrind_once(zabo: Path, program: str, workdir: Path) -> tuple[int, int]:

@@ -46,7 +46,7 @@ namespace zabo {
   KIND(duplicate)                     /* = */                                                   \
   KIND(duplicate_literal_subtract)    /* =123- */                                               \
   KIND(duplicate_literal_subtract_loop) /* =123-( */                                            \
-  KIND(drop)                          /* | or X */                                              \
+  KIND(drop)                          /* | or X, up to kDecodedMaxCount of them: XXX */          \
   KIND(to_m)                          /* < */                                                   \
   KIND(from_m)                        /* > */                                                   \
   KIND(read_char)                     /* : */                                                   \

@@ -355,9 +355,12 @@ op_duplicate_literal_subtract_loop:
   paren = p + e->inner;
   goto loop;
 
-op_drop:
-  ++count;
-  if (top != s) --top;
+op_drop:  // one or more
+  if (e->operand > 1 && NEAR_LIMIT()) [[unlikely]]
+    TAKE_BYTES();
+  count += e->operand;
+  INNER_STEPS(e->operand - 1);
+  top = top - s > e->operand ? top - e->operand : s;
   p += e->length;
   END_STEP();
 

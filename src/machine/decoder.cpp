@@ -145,8 +145,12 @@ DecodedEntry decode_instruction(const PhraseTable& phrases, const char* p) {
     case '%':
       return entry_of(kDecoded_remainder, with_blanks(p, 1));
     case '|':
-    case 'X':  // not followed by a small letter: that would be a name
-      return entry_of(kDecoded_drop, with_blanks(p, 1));
+    case 'X': {  // not followed by a small letter: that would be a name
+      // A run of drops, each a step of its own, as many as a sequence may count.
+      int n = 1;
+      while (n < kDecodedMaxCount && (p[n] == '|' || (p[n] == 'X' && !is_small(p[n + 1])))) ++n;
+      return entry_of(kDecoded_drop, with_blanks(p, n), n);
+    }
     case '<':
       return entry_of(kDecoded_to_m, with_blanks(p, 1));
     case '>':

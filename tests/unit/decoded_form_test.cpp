@@ -136,6 +136,7 @@ TEST(DecodedForm, SequencesMeetTheGuardLimitAtTheSameStep) {
       "5(=1-X 1-)",        // =1- and 1-)
       "6(Dd)",             // 1-. in the phrase
       "3(=1-X O<1-)4#1-",  // O reads the count between sequences
+      "4(=1 2 3XXX|1-)",   // a run of drops
   };
   for (const std::string& line : lines) {
     for (int64_t limit = 0; limit <= 120; ++limit) {

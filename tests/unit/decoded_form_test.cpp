@@ -6,9 +6,11 @@
 // the end of a text, positions beyond the decoded span, and its generation wrapping round.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine/char_class.h"
@@ -224,6 +226,29 @@ TEST(DecodedForm, AnInterruptBeforeTheRunStopsItAfterItsFirstStep) {
         w.m.stop_flag = 2;
       }};
   expect_all_runners_agree(c);
+}
+
+TEST(DecodedForm, AnInterruptDuringARecursionStopsItAtTheNextReturn) {
+  // Fib has no loop that passes its ')': the flag must be seen where a call returns. The run
+  // reads the clock (T) just before it recurses; the interrupt comes once it has.
+  struct SignallingPlatform : RecordingPlatform {
+    std::atomic<bool> clock_read{false};
+    uint32_t tick_count() override {
+      clock_read = true;
+      return RecordingPlatform::tick_count();
+    }
+  };
+  SignallingPlatform platform;
+  Records records(platform);
+  records.define("Fib", kFib.c_str());
+  Position cursor = records.load_line("T X 40 Fib");
+  RunEnd end = RunEnd::kEndOfText;
+  std::thread run([&] { end = machine_run(records.ctx, cursor, kEndlessLoopLimit); });
+  while (!platform.clock_read) std::this_thread::yield();
+  records.m.stop_flag = 2;
+  run.join();
+  EXPECT_EQ(end, RunEnd::kStopped);
+  EXPECT_GT(records.m.call_depth, 0);  // inside the recursion, not after fib(40) was done
 }
 
 TEST(DecodedForm, EveryRunForgetsWhatTheRunBeforeDecoded) {

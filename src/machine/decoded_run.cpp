@@ -8,14 +8,14 @@
 // count, every stale position, every effect of a text rewritten while it runs. So it keeps the
 // stepper's steps: it tests the guard count where every step ends, and its exits are the
 // stepper's three (a step ends; the scan goes on; an instruction lets the scan continue), which
-// differ only at a NUL. stop_flag is tested where it may have been set and often enough for an
-// interrupt (STOP_TEST). Whatever an entry does not do itself (every
-// instruction that calls out, every full stack, an unknown name, a byte with no entry) it hands
-// to the byte stepper, which takes the rest of that one step, from the same position and in
-// the same mode; then the run goes on here. A sequence holds step ends within it: it runs only
-// where none of them can stop the run, that is with the count at least kDecodedMaxCount below
-// the guard limit and nothing in it that may set stop_flag (an interrupt it does not see at
-// once is seen where its last step ends, as if it had come a moment later).
+// differ only at a NUL. Whatever an entry does not do itself (every instruction that calls
+// out, every full stack, an unknown name, a byte with no entry) it hands to the byte stepper,
+// which takes the rest of that one step, from the same position and in the same mode; then the
+// run goes on here. A sequence holds step ends within it, so it runs only where the guard
+// cannot stop the run inside it: with the count at least kDecodedMaxCount below the limit.
+// stop_flag is tested where it may have been set (after the byte stepper's steps) and often
+// enough for an interrupt (STOP_TEST); an interrupt is then seen a few steps later than the
+// byte stepper would see it, as if it had come a moment later.
 
 #include <cstdint>
 
@@ -493,7 +493,7 @@ decode : {  // an entry not decoded since the texts were last forgotten
 bytes : {  // the byte stepper takes the rest of the step from p, in mode
   STORE_FRAME();
   const uint64_t texts_before = m.scan_cache.generation;
-  // Through a copy: p itself must never have its address taken, or it leaves its register.
+  // Through a copy, so that p's own address is never taken.
   Position at = p;
   const RunEnd end = machine_finish_step(ctx, at, mode, limit);
   p = at;

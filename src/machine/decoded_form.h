@@ -96,8 +96,8 @@ struct DecodedForm {
   DecodedRange bodies_decoded;
   // One bit per byte of the program buffer that an entry's meaning depends on: the bytes from
   // its position to its length, the byte there included. An entry that hands its step to the
-  // byte stepper depends on none, since the stepper reads the bytes as they are. Cleared with
-  // the entries.
+  // byte stepper depends only on its own byte, which must not have become the end of the text:
+  // the stepper reads the others as they are. Cleared with the entries.
   std::array<uint64_t, (kDecodedProgramSpan + kDecodeWindow + 63) / 64> program_read;
 };
 

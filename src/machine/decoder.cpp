@@ -200,10 +200,8 @@ void decode_into(DecodedForm& form, DecodedEntry& e, const PhraseTable& phrases,
   if (&e >= form.program.data() && &e < form.program.data() + form.program.size()) {
     const auto at = static_cast<std::size_t>(&e - form.program.data());
     widen(form.program_decoded, at);
-    if (e.kind != kDecoded_bytes) {
-      const std::size_t last = std::min(at + e.length, form.program.size() - 1);
-      for (std::size_t i = at; i <= last; ++i) form.program_read[i / 64] |= uint64_t{1} << (i % 64);
-    }
+    const std::size_t last = std::min(at + e.length, form.program.size() - 1);
+    for (std::size_t i = at; i <= last; ++i) form.program_read[i / 64] |= uint64_t{1} << (i % 64);
   } else {
     widen(form.bodies_decoded, static_cast<std::size_t>(&e - form.bodies.data()));
   }

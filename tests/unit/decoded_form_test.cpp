@@ -124,6 +124,13 @@ TEST(DecodedForm, SeesTheBytesBackslashRewrites) {
        {},
        kEndlessLoopLimit,
        nullptr},
+      // N prints through the byte stepper. The second N becomes the end of the text, which at
+      // the start of a step ends the run uncounted.
+      {"a NUL written over a byte the decoded form leaves to the byte stepper",
+       "2(<NN " + char_literal(0) + " 5\\XX>1-)",
+       {},
+       kEndlessLoopLimit,
+       nullptr},
       {"a name lengthened over the blank that ended it calls the longer name",
        "3(Dd " + char_literal('d') + " 5\\XX 1-)",
        {0},

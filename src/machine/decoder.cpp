@@ -6,18 +6,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <string_view>
 
 #include "machine/char_class.h"
 #include "machine/decoded_form.h"
+#include "machine/runner_common.h"
 #include "machine/text_scan.h"
 
 namespace zabo {
 
 namespace {
-
-constexpr int64_t kValueMax = std::numeric_limits<int64_t>::max();
 
 constexpr int kMaxLead = 8;
 constexpr int kReach = kDecodeWindow - kMaxLead;
@@ -69,12 +67,7 @@ int read_literal(const char* p, int64_t& value) {
   int64_t v = p[0] - '0';
   while (is_digit(p[n])) {
     if (n == kMaxDigits) return 0;
-    int d = p[n++] - '0';
-    if (v > kValueMax / 10 - 1) {
-      v = (v > kValueMax / 10 || d > static_cast<int>(kValueMax % 10)) ? kValueMax : v * 10 + d;
-    } else {
-      v = v * 10 + d;
-    }
+    v = with_digit(v, p[n++] - '0');
   }
   value = v;
   return n;

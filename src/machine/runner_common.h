@@ -1,12 +1,24 @@
-// What the byte stepper and the decoded runner share beyond the machine: the arithmetic of
-// values, the fuzzing budget and the build attribute that keeps their dispatch apart.
+// What the byte stepper, the decoder and the decoded runner share beyond the machine: the
+// arithmetic of values, the fuzzing budget and the build attribute that keeps their dispatch
+// apart.
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "machine/machine.h"
 
 namespace zabo {
+
+// A literal's value with one more digit: literals saturate at the largest value (there are no
+// signed ones).
+inline Value with_digit(Value v, int digit) {
+  constexpr Value kMax = std::numeric_limits<Value>::max();
+  if (v > kMax / 10 - 1) [[unlikely]] {
+    return (v > kMax / 10 || digit > static_cast<int>(kMax % 10)) ? kMax : v * 10 + digit;
+  }
+  return v * 10 + digit;
+}
 
 // Signed overflow is undefined, so wrapping arithmetic goes through unsigned values.
 inline Value wrap_add(Value a, Value b) {

@@ -39,8 +39,6 @@ namespace zabo {
 
 namespace {
 
-constexpr Value kValueMax = std::numeric_limits<Value>::max();
-
 inline Position end_of_text(Position p) {
   return p + std::strlen(p);
 }
@@ -254,14 +252,7 @@ op_phrase_number : {  // &Name: the number of a phrase; not counted
 op_literal : {  // a number, saturating at the largest value; there are no signed literals
   ++count;
   Value v = *p++ - '0';
-  while (static_cast<unsigned char>(*p - '0') < 10) {
-    int d = *p++ - '0';
-    if (v > kValueMax / 10 - 1) [[unlikely]] {
-      v = (v > kValueMax / 10 || d > static_cast<int>(kValueMax % 10)) ? kValueMax : v * 10 + d;
-    } else {
-      v = v * 10 + d;
-    }
-  }
+  while (static_cast<unsigned char>(*p - '0') < 10) v = with_digit(v, *p++ - '0');
   if constexpr (kShortcuts) {
     // A literal and the '-' or '+' right after it, at once: the literal's push and the
     // operator's pop cancel out, and the operator ends the step as it would. Only where both

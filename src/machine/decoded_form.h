@@ -30,6 +30,7 @@ namespace zabo {
   KIND(blanks)                        /* blanks, passed over within the step */                 \
   KIND(literal)                       /* 123 */                                                 \
   KIND(literal_add)                   /* 123+ */                                                \
+  KIND(literal_add_loop_end)          /* 123+) */                                               \
   KIND(literal_subtract)              /* 123- */                                                \
   KIND(literal_subtract_loop_end)     /* 123-) */                                               \
   KIND(literal_subtract_return)       /* 123-. */                                               \

@@ -1,8 +1,8 @@
 // The decoded runner: machine_run, which runs a text from its decoded form (decoded_form.h)
 // instead of reading it byte by byte. Each entry is one jump through a table of the entry kinds
 // to its code; a literal is not read again, a known name not looked up again, a run of blanks
-// not passed one byte at a time, and a few common sequences ("=2-(", "1-)", "#2-", "1-.") go
-// in one jump.
+// not passed one byte at a time, and a few common sequences ("=2-(", "1-)", "#2-", "1-.",
+// "XXX") go in one jump.
 //
 // It must leave everything as the byte stepper (stepper.cpp) leaves it: every output, every
 // count, every stale position, every effect of a text rewritten while it runs. So it keeps the
@@ -232,6 +232,14 @@ op_literal_subtract_loop_end:
     TAKE_BYTES();
   count += 2;
   *top = wrap_sub(*top, e->operand);
+  INNER_STEPS(1);
+  goto loop_end;
+
+op_literal_add_loop_end:
+  if (top == s || top == s_full || NEAR_LIMIT()) [[unlikely]]
+    TAKE_BYTES();
+  count += 2;
+  *top = wrap_add(*top, e->operand);
   INNER_STEPS(1);
   goto loop_end;
 

@@ -85,7 +85,12 @@ DecodedEntry decode_literal(const char* p) {
       return entry_of(kDecoded_literal_subtract_return, with_blanks(p, n + 2), v, n + 1);
     return entry_of(kDecoded_literal_subtract, with_blanks(p, n + 1), v);
   }
-  if (p[n] == '+') return entry_of(kDecoded_literal_add, with_blanks(p, n + 1), v);
+  if (p[n] == '+') {
+    if (p[n + 1] == ')') {
+      return entry_of(kDecoded_literal_add_loop_end, with_blanks(p, n + 2), v, n + 1);
+    }
+    return entry_of(kDecoded_literal_add, with_blanks(p, n + 1), v);
+  }
   if (p[n] == ':') return entry_of(kDecoded_literal_read_char, with_blanks(p, n + 1), v);
   // The write may change the bytes after it, so it covers no blanks.
   if (p[n] == '\\') return entry_of(kDecoded_literal_write_char, n + 1, v);

@@ -5,22 +5,12 @@
 
 namespace zabo {
 
-namespace {
-
-bool g_interrupt_ends_reads = false;
-
-}  // namespace
-
-void set_interrupt_ends_reads(bool on) {
-  g_interrupt_ends_reads = on;
-}
-
 int console_read_line(Context& ctx, char* buffer, int limit, LineKind kind) {
   for (;;) {
     int n = ctx.platform.read_edited_line(buffer, limit, kind);
     if (n != kInterrupted) return n;
     report_interrupts(ctx);
-    if (g_interrupt_ends_reads) return kEndOfInput;
+    if (ctx.settings.interrupt_ends_reads) return kEndOfInput;
   }
 }
 
@@ -29,7 +19,7 @@ int console_read_key(Context& ctx) {
     int key = ctx.platform.read_key();
     if (key != kInterrupted) return key;
     report_interrupts(ctx);
-    if (g_interrupt_ends_reads) return kEndOfInput;
+    if (ctx.settings.interrupt_ends_reads) return kEndOfInput;
   }
 }
 

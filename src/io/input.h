@@ -12,8 +12,8 @@ namespace zabo {
 int console_read_line(Context& ctx, char* buffer, int limit, LineKind kind = LineKind::kPlain);
 // One key, with the same handling of interrupts; kEndOfInput at the end of input.
 int console_read_key(Context& ctx);
-// With on set, an interrupt during a read ends it as the end of input would, after its message:
-// a script that waits for an answer stops at Ctrl-C instead of waiting on.
-void set_interrupt_ends_reads(bool on);
+// With ctx.settings.interrupt_ends_reads, an interrupt during a read ends it as the end of input
+// would, after its message: a script that waits for an answer stops at Ctrl-C instead of waiting
+// on.
 
 }  // namespace zabo

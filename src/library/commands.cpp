@@ -1,9 +1,5 @@
 #include "library/commands.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cinttypes>
@@ -22,6 +18,7 @@
 #include "library/text_files.h"
 #include "machine/phrase_table.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/utf8.h"
 #include "platform/utf8_text.h"
 
@@ -138,170 +135,17 @@ bool write_library(Context& ctx, std::FILE* file) {
   return std::fprintf(file, " ?\n") >= 0;
 }
 
-// The ANSI bytes of a library, passed on to the file underneath in UTF-8.
-ssize_t write_ansi_as_utf8(void* cookie, const char* bytes, std::size_t size) {
-  std::FILE* file = static_cast<std::FILE*>(cookie);
-  for (std::size_t i = 0; i < size; ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    char utf8[kUtf8Max];
-    const auto n = static_cast<std::size_t>(
-        utf8_encode(byte < 0x80 ? byte : kCp1252Unicode[byte - 0x80], utf8));
-    if (std::fwrite(utf8, 1, n, file) != n) return -1;
+// The ANSI bytes of a library in UTF-8.
+std::string ansi_to_utf8(std::string_view ansi) {
+  std::string utf8;
+  utf8.reserve(ansi.size());
+  for (const char c : ansi) {
+    const auto byte = static_cast<unsigned char>(c);
+    char encoded[kUtf8Max];
+    const int n = utf8_encode(byte < 0x80 ? byte : kCp1252Unicode[byte - 0x80], encoded);
+    utf8.append(encoded, static_cast<std::size_t>(n));
   }
-  return static_cast<ssize_t>(size);
-}
-
-// The file underneath stays open: its owner flushes, syncs and closes it.
-int keep_open(void*) {
-  return 0;
-}
-
-// Writes the library in the encoding the user chose for saves. The library is first written in
-// the ANSI page either way, so the rules for the file format hold in both.
-bool write_library_encoded(Context& ctx, std::FILE* file) {
-  if (save_encoding() != FileEncoding::kUtf8) return write_library(ctx, file);
-  cookie_io_functions_t functions{};
-  functions.write = write_ansi_as_utf8;
-  functions.close = keep_open;
-  std::FILE* utf8 = fopencookie(file, "w", functions);
-  if (utf8 == nullptr) return false;
-  bool written = write_library(ctx, utf8);
-  return std::fclose(utf8) == 0 && written;
-}
-
-// Writes all of text to fd. A signal only delays the write, unless it is an interrupt that
-// stops the machine (a FIFO whose reader never reads would otherwise hold the save for ever).
-bool write_all(int fd, std::string_view text, const std::atomic<int32_t>& stop) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR && stop.load(std::memory_order_relaxed) == 0) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-int open_retrying(const char* path, int flags, mode_t mode, const std::atomic<int32_t>& stop) {
-  for (;;) {
-    const int fd = open(path, flags | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd >= 0 || errno != EINTR || stop.load(std::memory_order_relaxed) != 0) return fd;
-  }
-}
-
-// A new file beside the target, with the given mode until the caller sets another.
-int create_temporary(const std::string& target, mode_t mode, std::string& temporary) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = target + "." + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-// Writes text to a file and makes it durable; the descriptor is closed in any case.
-bool write_and_sync(int fd, std::string_view text, const std::atomic<int32_t>& stop) {
-  bool written = write_all(fd, text, stop);
-  written = fsync(fd) == 0 && written;
-  return close(fd) == 0 && written;
-}
-
-enum class Replace { kDone, kFailed, kNotHere };
-
-// The crash-safe save: the text goes into a temporary file beside the target, which is then
-// renamed over it, so the target is either old or new, never half written. An existing
-// target (model) gives the temporary its mode and owner first. kNotHere when the directory
-// takes no new file, the owner cannot be given, or the rename is refused: the target is as it
-// was, and only writing into it can save.
-Replace replace_by_rename(const std::string& target, std::string_view text,
-                          const struct stat* model, const std::atomic<int32_t>& stop) {
-  std::string temporary;
-  const int fd = create_temporary(target, model != nullptr ? 0600 : 0666, temporary);
-  if (fd < 0) return Replace::kNotHere;
-  if (model != nullptr) {
-    const bool same_owner = model->st_uid == geteuid() && model->st_gid == getegid();
-    // The owner first: changing it clears the set-id bits that the mode then restores.
-    if ((!same_owner && fchown(fd, model->st_uid, model->st_gid) != 0) ||
-        fchmod(fd, model->st_mode & 07777) != 0) {
-      close(fd);
-      unlink(temporary.c_str());
-      return Replace::kNotHere;
-    }
-  }
-  if (!write_and_sync(fd, text, stop)) {
-    unlink(temporary.c_str());
-    return Replace::kFailed;
-  }
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    unlink(temporary.c_str());
-    // A sticky directory lets only the owner replace a file that others may write.
-    return error == EPERM || error == EACCES ? Replace::kNotHere : Replace::kFailed;
-  }
-  return Replace::kDone;
-}
-
-// Writes into the regular file itself, so its links, mode and owner stay. The text is first
-// made durable in a copy beside it where the directory allows one: should the write in place
-// be cut short, the copy keeps the library.
-bool write_in_place(int fd, const std::string& target, std::string_view text,
-                    const std::atomic<int32_t>& stop) {
-  std::string copy;
-  const int copy_fd = create_temporary(target, 0600, copy);
-  if (copy_fd >= 0 && !write_and_sync(copy_fd, text, stop)) {
-    // Not even the copy could be written: the target is left as it was.
-    unlink(copy.c_str());
-    close(fd);
-    return false;
-  }
-  bool written = lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, text, stop) &&
-                 ftruncate(fd, static_cast<off_t>(text.size())) == 0;
-  written = fsync(fd) == 0 && written;
-  written = close(fd) == 0 && written;
-  if (copy_fd >= 0 && written) unlink(copy.c_str());
-  return written;
-}
-
-// Saves text under a name as the file system means it: the target's own permissions decide, a
-// symbolic link leads to its target, an existing file keeps its mode, owner and links, and
-// what is not a regular file (a FIFO, a device) is written into, never replaced.
-bool save_text(const std::string& name, std::string_view text, const std::atomic<int32_t>& stop) {
-  struct stat target;
-  if (stat(name.c_str(), &target) != 0) {
-    if (errno != ENOENT) return false;
-    struct stat link;
-    if (lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      // A link to a file that does not exist yet: the file is made where the link points.
-      const int fd = open_retrying(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666, stop);
-      return fd >= 0 && write_and_sync(fd, text, stop);
-    }
-    return replace_by_rename(name, text, nullptr, stop) == Replace::kDone;
-  }
-  if (S_ISDIR(target.st_mode)) return false;
-  // Opening for writing asks the target's own permissions, whatever the directory allows.
-  const int fd = open_retrying(name.c_str(), O_WRONLY, 0, stop);
-  if (fd < 0) return false;
-  if (!S_ISREG(target.st_mode)) {
-    // A FIFO or a device takes the text as it comes; neither can be synced nor replaced.
-    const bool written = write_all(fd, text, stop);
-    return close(fd) == 0 && written;
-  }
-  char* resolved = realpath(name.c_str(), nullptr);
-  if (resolved == nullptr) {
-    close(fd);
-    return false;
-  }
-  const std::string real_path = resolved;
-  std::free(resolved);
-  if (target.st_nlink == 1) {
-    const Replace replaced = replace_by_rename(real_path, text, &target, stop);
-    if (replaced != Replace::kNotHere) {
-      close(fd);
-      return replaced == Replace::kDone;
-    }
-  }
-  return write_in_place(fd, real_path, text, stop);
+  return utf8;
 }
 
 // A phrase whose saved form differs from what the table holds.
@@ -389,19 +233,23 @@ void library_save(Context& ctx, const char* name) {
   char* text = nullptr;
   std::size_t size = 0;
   std::FILE* memory = open_memstream(&text, &size);
-  bool written =
-      memory != nullptr && write_library_encoded(ctx, memory) && std::fflush(memory) == 0;
+  bool written = memory != nullptr && write_library(ctx, memory) && std::fflush(memory) == 0;
+  const bool utf8 = ctx.settings.save_encoding == FileEncoding::kUtf8;
   // A library in the ANSI page whose bytes all happen to make UTF-8 (a comment holding the two
   // letters whose ANSI bytes C3 A9 are the UTF-8 of one) would be read back as UTF-8. A line after
   // the phrases with a byte that UTF-8 cannot hold there keeps it in the ANSI page; the parser
   // passes over it as text between definitions. A library with a stack section never needs it:
   // its section sign alone is no UTF-8.
-  if (written && save_encoding() == FileEncoding::kAnsi && text_is_utf8(text, size)) {
+  if (written && !utf8 && text_is_utf8(text, size)) {
     written = std::fputs(kNotUtf8Line, memory) >= 0;
   }
   if (memory != nullptr) written = std::fclose(memory) == 0 && written;
-  written = written &&
-            save_text(file_system_name(name), std::string_view(text, size), ctx.machine.stop_flag);
+  // The library is written in the ANSI page either way, so the rules of the file format hold
+  // in both encodings.
+  const std::string_view ansi(text, written ? size : 0);
+  const std::string saved = utf8 ? ansi_to_utf8(ansi) : std::string();
+  written =
+      written && save_text(file_system_name(name), utf8 ? saved : ansi, ctx.machine.stop_flag);
   std::free(text);
   if (!written) {
     print_format(ctx, "Ne peux ecrire dans %s\n", name);

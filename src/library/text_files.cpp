@@ -1,7 +1,5 @@
 #include "library/text_files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -18,6 +16,7 @@
 #include "io/print.h"
 #include "machine/machine.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 #include "platform/utf8_text.h"
@@ -34,7 +33,6 @@ constexpr int32_t kHelpQuoteColour = kColourGreen;
 constexpr int32_t kRefusalQuoteColour = kColourCyan;
 
 TextReallocator g_reallocator = nullptr;
-FileEncoding g_save_encoding = FileEncoding::kAnsi;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 void* reallocate(void* old, std::size_t size) {
@@ -49,30 +47,13 @@ void complete_name(char* name, std::size_t capacity) {
   std::strcpy(name + length, kDefaultExtension);
 }
 
-// Opens a regular file for reading; a directory of that name does not count as found, as on
-// the system the file format comes from. Opening a FIFO waits for its writer; a signal that
-// cuts the wait short sets interrupted.
-std::FILE* open_regular(const std::string& path, bool& interrupted) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    interrupted = errno == EINTR;
-    return nullptr;
-  }
-  struct stat info;
-  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-    std::fclose(file);
-    return nullptr;
-  }
-  return file;
-}
-
 // The name unchanged, then each directory of the search path: the current directory and the
 // data directory that stands for the folder the shipped files live in. An interrupt while an
 // open waits ends the search.
 std::FILE* find_file(Context& ctx, const char* name, bool& interrupted) {
   const std::string local_name = file_system_name(name);
   interrupted = false;
-  if (std::FILE* file = open_regular(local_name, interrupted)) return file;
+  if (std::FILE* file = open_regular_file(local_name, interrupted)) return file;
   const std::string directories[] = {".", ctx.platform.data_directory()};
   for (const std::string& directory : directories) {
     if (interrupted) return nullptr;
@@ -80,7 +61,7 @@ std::FILE* find_file(Context& ctx, const char* name, bool& interrupted) {
     std::string path = directory;
     if (path.back() != '/') path += '/';
     path += local_name;
-    if (std::FILE* file = open_regular(path, interrupted)) return file;
+    if (std::FILE* file = open_regular_file(path, interrupted)) return file;
   }
   return nullptr;
 }
@@ -253,14 +234,6 @@ std::size_t file_text_to_machine(char* text, std::size_t length) {
 
 LoadedText load_text_stream(Context& ctx, const char* name, std::FILE* file) {
   return load_whole(ctx, name, file);
-}
-
-void set_save_encoding(FileEncoding encoding) {
-  g_save_encoding = encoding;
-}
-
-FileEncoding save_encoding() {
-  return g_save_encoding;
 }
 
 std::string file_system_name(std::string_view name) {

@@ -46,11 +46,6 @@ LoadedText load_text_stream(Context& ctx, const char* name, std::FILE* file);
 // as the ANSI page, the files' own.
 std::size_t file_text_to_machine(char* text, std::size_t length);
 
-// What S writes. Libraries are in the ANSI page unless the user asks for UTF-8.
-enum class FileEncoding { kAnsi, kUtf8 };
-void set_save_encoding(FileEncoding encoding);
-FileEncoding save_encoding();
-
 // A name as the file system takes it: the machine's bytes (code page 850) in the terminal's
 // encoding, UTF-8. Names are converted only here, where they meet the file system; messages show
 // them as the machine holds them.

@@ -1,6 +1,6 @@
 #include <time.h>
 
-#include "platform/linux_console.h"
+#include "linux/linux_console.h"
 
 namespace zabo {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/linux_console.h"
+#include "linux/linux_console.h"
 #include "platform/utf8.h"
 
 namespace zabo {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "linux/linux_console.h"
 #include "platform/error_text.h"
-#include "platform/linux_console.h"
 #include "platform/utf8.h"
 
 namespace zabo {

@@ -1,4 +1,4 @@
-#include "platform/line_editor.h"
+#include "linux/line_editor.h"
 
 #ifdef ZABO_HAVE_LIBEDIT
 
@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "linux/history.h"
 #include "platform/codepage.h"
-#include "platform/history.h"
 #include "platform/utf8.h"
 
 namespace zabo {

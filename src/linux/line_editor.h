@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/linux_console.h"
+#include "linux/linux_console.h"
 
 namespace zabo {
 

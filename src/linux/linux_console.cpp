@@ -1,11 +1,11 @@
-#include "platform/linux_console.h"
+#include "linux/linux_console.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/line_editor.h"
+#include "linux/line_editor.h"
 #include "platform/utf8.h"
 
 namespace zabo {

@@ -19,10 +19,10 @@
 #include "io/input.h"
 #include "io/interrupt.h"
 #include "library/text_files.h"
+#include "linux/linux_console.h"
 #include "machine/machine.h"
 #include "machine/phrase_table.h"
 #include "platform/error_text.h"
-#include "platform/linux_console.h"
 #include "random/ranmar.h"
 #include "version.h"
 
@@ -156,12 +156,12 @@ std::FILE* open_script(const char* path) {
   return file;
 }
 
-void choose_save_encoding() {
+void choose_save_encoding(zabo::Settings& settings) {
   const char* wanted = std::getenv(kEncodingVariable);
   if (wanted == nullptr) return;
   std::string_view value(wanted);
   if (value == "utf-8" || value == "UTF-8" || value == "utf8" || value == "UTF8") {
-    zabo::set_save_encoding(zabo::FileEncoding::kUtf8);
+    settings.save_encoding = zabo::FileEncoding::kUtf8;
   }
 }
 
@@ -222,10 +222,10 @@ int main(int argc, char** argv) {
     g_console.write_unconverted(kVersion);
     g_console.exit_program(0);
   }
-  choose_save_encoding();
   zabo::interrupt_bind(&g_machine.stop_flag);
   zabo::set_interrupt_callback(zabo::on_interrupt);
   zabo::Context ctx{g_machine, g_phrases, g_colours, g_ranmar, g_console};
+  choose_save_encoding(ctx.settings);
 
   // The file is read whole before anything runs, so a name that is wrong costs nothing.
   zabo::LoadedText file_text{nullptr};
@@ -236,9 +236,9 @@ int main(int argc, char** argv) {
   }
   const bool scripted = cl.file != nullptr || !cl.lines.empty();
   if (scripted) {
-    zabo::set_interrupt_ends_reads(true);
+    ctx.settings.interrupt_ends_reads = true;
     int status = run_scripts(ctx, cl, file_text);
-    zabo::set_interrupt_ends_reads(false);
+    ctx.settings.interrupt_ends_reads = false;
     if (status >= 0 || !cl.interactive) g_console.exit_program(status >= 0 ? status : 0);
   }
   start_line_editor();

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/linux_console.h"
+#include "linux/linux_console.h"
 
 namespace zabo {
 

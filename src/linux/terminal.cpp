@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/linux_console.h"
+#include "linux/linux_console.h"
 
 namespace zabo {
 

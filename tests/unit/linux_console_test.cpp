@@ -1,4 +1,4 @@
-#include "platform/linux_console.h"
+#include "linux/linux_console.h"
 
 #include <gtest/gtest.h>
 

@@ -4,21 +4,10 @@
 
 #include <string>
 
-#include "io/input.h"
 #include "io/interrupt.h"
 #include "world.h"
 
 namespace zabo::testing {
-
-namespace {
-
-// Scripts run with reads that an interrupt ends, as the program runs them.
-struct ScriptReads {
-  ScriptReads() { set_interrupt_ends_reads(true); }
-  ~ScriptReads() { set_interrupt_ends_reads(false); }
-};
-
-}  // namespace
 
 TEST(Script, LinesRunAsTypedWithoutPromptsUntilAQuit) {
   World w;
@@ -41,8 +30,9 @@ TEST(Script, AnInterruptEndsTheScriptAfterItsMessage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ScriptReads reads;
     World w;
+    // Scripts run with reads that an interrupt ends, as the program runs them.
+    w.ctx.settings.interrupt_ends_reads = true;
     w.platform.input = "5\n";
     w.platform.interrupt_next_reads = c.interrupted_reads;
     if (c.before) on_interrupt(kSigInt);

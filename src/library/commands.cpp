@@ -47,20 +47,34 @@ void start_program_buffer(Context& ctx, Position& cursor) {
   cursor = ctx.machine.program_buffer.data();
 }
 
-// Bytes that no library file can carry: 0xFF (the y with diaeresis of the ANSI page) ends the
-// text where it is read, and the section sign starts the instruction section wherever it
-// stands, so that the saved stack would be lost. Both are written as '?'.
-bool file_cannot_carry(char ansi) {
-  return ansi == '\xFF' || ansi == kAnsiSectionMark;
+// How the library is written before it reaches the file: in the ANSI page, or in the machine's
+// own bytes when the file is UTF-8, which holds every character of the machine's page. In the
+// ANSI page, 0xFF (the y with diaeresis) would end the text where it is read, and what the page
+// lacks has no byte at all. The section sign starts the instruction section wherever it stands,
+// so that the saved stack would be lost; in UTF-8 it is the one character written as '?'.
+struct SaveForm {
+  bool machine_bytes;
+  char section_mark;
+
+  char stored(char machine) const {
+    if (!machine_bytes) oem_to_ansi(&machine, 1);
+    if (machine == section_mark || (!machine_bytes && machine == '\xFF')) return '?';
+    return machine;
+  }
+};
+
+SaveForm save_form() {
+  if (save_encoding() == FileEncoding::kUtf8) return {true, kSectionMark};
+  return {false, kAnsiSectionMark};
 }
 
 // Writes one field of a phrase line and counts its parentheses. Loading reads a CR LF pair as a
 // line feed, so a CR that stands before a line feed in the text is written with one more CR:
 // the pair then reads back as the CR and the line feed it was.
-bool write_field(std::FILE* file, const char* text, int64_t& parens) {
+bool write_field(std::FILE* file, const SaveForm& form, const char* text, int64_t& parens) {
   for (const char* c = text; *c; ++c) {
     if (*c == '\n' && c > text && c[-1] == '\r' && std::fputc('\r', file) == EOF) return false;
-    if (std::fputc(file_cannot_carry(*c) ? '?' : *c, file) == EOF) return false;
+    if (std::fputc(form.stored(*c), file) == EOF) return false;
     parens += (*c == '(') - (*c == ')');
   }
   return true;
@@ -95,27 +109,23 @@ bool write_balance(std::FILE* file, int64_t parens) {
 }
 
 // Writes the whole library to an open stream; false on the first failed write.
-bool write_library(Context& ctx, std::FILE* file) {
+bool write_library(Context& ctx, std::FILE* file, const SaveForm& form) {
   const PhraseTable& table = ctx.phrases;
   int64_t parens = 0;
   for (int32_t i = 0; i < table.phrase_count; ++i) {
-    // Converted in copies, so the table in memory never holds anything but its own bytes.
-    Phrase line = table.phrases[i];
-    oem_to_ansi(line.name, std::strlen(line.name));
-    oem_to_ansi(line.body, std::strlen(line.body));
-    oem_to_ansi(line.comment, std::strlen(line.comment));
+    const Phrase& line = table.phrases[i];
     // The format of a phrase line: name, tab, body, tab, comment, line feed.
-    if (!write_field(file, line.name, parens) || std::fputc('\t', file) == EOF ||
-        !write_field(file, line.body, parens) ||
-        !write_body_end(file, table.phrases[i].body, parens) || std::fputc('\t', file) == EOF ||
-        !write_field(file, line.comment, parens) || std::fputc('\n', file) == EOF) {
+    if (!write_field(file, form, line.name, parens) || std::fputc('\t', file) == EOF ||
+        !write_field(file, form, line.body, parens) || !write_body_end(file, line.body, parens) ||
+        std::fputc('\t', file) == EOF || !write_field(file, form, line.comment, parens) ||
+        std::fputc('\n', file) == EOF) {
       return false;
     }
   }
   if (parens != 0 && !write_balance(file, parens)) return false;
   const Machine& m = ctx.machine;
   if (m.s_depth <= 0) return true;
-  if (std::fprintf(file, "\n%c\t", kAnsiSectionMark) < 0) return false;
+  if (std::fprintf(file, "\n%c\t", form.section_mark) < 0) return false;
   for (int32_t i = 1; i <= m.s_depth; ++i) {
     Value v = m.s_stack[i];
     // A negative value is rebuilt from two operands, one slot more than it ends up taking. In
@@ -138,14 +148,13 @@ bool write_library(Context& ctx, std::FILE* file) {
   return std::fprintf(file, " ?\n") >= 0;
 }
 
-// The ANSI bytes of a library, passed on to the file underneath in UTF-8.
-ssize_t write_ansi_as_utf8(void* cookie, const char* bytes, std::size_t size) {
+// The machine's bytes of a library, passed on to the file underneath in UTF-8.
+ssize_t write_machine_as_utf8(void* cookie, const char* bytes, std::size_t size) {
   std::FILE* file = static_cast<std::FILE*>(cookie);
   for (std::size_t i = 0; i < size; ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
     char utf8[kUtf8Max];
-    const auto n = static_cast<std::size_t>(
-        utf8_encode(byte < 0x80 ? byte : kCp1252Unicode[byte - 0x80], utf8));
+    const auto n =
+        static_cast<std::size_t>(cp850_to_utf8(static_cast<unsigned char>(bytes[i]), utf8));
     if (std::fwrite(utf8, 1, n, file) != n) return -1;
   }
   return static_cast<ssize_t>(size);
@@ -156,16 +165,16 @@ int keep_open(void*) {
   return 0;
 }
 
-// Writes the library in the encoding the user chose for saves. The library is first written in
-// the ANSI page either way, so the rules for the file format hold in both.
+// Writes the library in the encoding the user chose for saves.
 bool write_library_encoded(Context& ctx, std::FILE* file) {
-  if (save_encoding() != FileEncoding::kUtf8) return write_library(ctx, file);
+  const SaveForm form = save_form();
+  if (!form.machine_bytes) return write_library(ctx, file, form);
   cookie_io_functions_t functions{};
-  functions.write = write_ansi_as_utf8;
+  functions.write = write_machine_as_utf8;
   functions.close = keep_open;
   std::FILE* utf8 = fopencookie(file, "w", functions);
   if (utf8 == nullptr) return false;
-  bool written = write_library(ctx, utf8);
+  bool written = write_library(ctx, utf8, form);
   return std::fclose(utf8) == 0 && written;
 }
 
@@ -304,16 +313,41 @@ bool save_text(const std::string& name, std::string_view text, const std::atomic
   return write_in_place(fd, real_path, text, stop);
 }
 
-// A phrase whose saved form differs from what the table holds.
-bool saved_with_changes(const Phrase& p) {
-  for (const char* field : {p.body, p.comment}) {
+// The characters of a phrase that its saved form holds as '?', each once, in the order they
+// first stand in the name, the body and the comment.
+std::string changed_characters(const Phrase& p, const SaveForm& form) {
+  std::string changed;
+  for (const char* field : {p.name, p.body, p.comment}) {
     for (const char* c = field; *c; ++c) {
-      char ansi = *c;
-      oem_to_ansi(&ansi, 1);
-      if (file_cannot_carry(ansi)) return true;
+      if (*c != '?' && form.stored(*c) == '?' && changed.find(*c) == std::string::npos) {
+        changed.push_back(*c);
+      }
     }
   }
-  return false;
+  return changed;
+}
+
+// Names a phrase that was saved with '?' in place of characters: the section sign and the y
+// with diaeresis have their own message, as ever; any other characters are named one by one.
+void report_changes(Context& ctx, const Phrase& p, const SaveForm& form) {
+  const std::string changed = changed_characters(p, form);
+  if (changed.empty()) return;
+  if (changed.find_first_not_of("\xF5\x98") == std::string::npos) {
+    print_format(ctx, "Phrase %s enregistree avec '?' a la place de '\xF5' ou '\x98'\n", p.name);
+    return;
+  }
+  std::string listed;
+  for (std::size_t i = 0; i < changed.size(); ++i) {
+    if (i > 0) listed += i + 1 == changed.size() ? " ou " : ", ";
+    listed += '\'';
+    listed += changed[i];
+    listed += '\'';
+  }
+  print(ctx, "Phrase ");
+  print(ctx, p.name);
+  print(ctx, " enregistree avec '?' a la place de ");
+  print(ctx, listed);
+  print(ctx, "\n");
 }
 
 }  // namespace
@@ -407,11 +441,9 @@ void library_save(Context& ctx, const char* name) {
     print_format(ctx, "Ne peux ecrire dans %s\n", name);
     return;
   }
+  const SaveForm form = save_form();
   for (int32_t i = 0; i < ctx.phrases.phrase_count; ++i) {
-    const Phrase& p = ctx.phrases.phrases[i];
-    if (saved_with_changes(p)) {
-      print_format(ctx, "Phrase %s enregistree avec '?' a la place de '\xF5' ou '\x98'\n", p.name);
-    }
+    report_changes(ctx, ctx.phrases.phrases[i], form);
   }
   phrase_list(ctx);
 }

@@ -428,6 +428,52 @@ TEST(LibraryCommand, ALibraryWhoseAnsiBytesMakeUtf8LoadsBackAsAnsi) {
   EXPECT_EQ(table_of(back), table_of(w));
 }
 
+// The characters of the machine's page above ASCII, in a body's string and in a comment: a
+// UTF-8 save keeps them all but the section sign; a Windows-1252 save names each phrase that it
+// wrote with '?' and the characters it lost there.
+TEST(LibraryCommand, SavesKeepOrNameEveryCharacterOfTheMachinesPage) {
+  std::string all;
+  for (int b = 0x80; b <= 0xFF; ++b) all.push_back(static_cast<char>(b));
+  std::string without_section = all;
+  without_section.erase(without_section.find('\xF5'), 1);
+  struct Case {
+    const char* what;
+    FileEncoding encoding;
+    std::string body, comment;
+    std::string expected_body, expected_comment;  // empty: as saved
+    std::string message;
+  };
+  const Case cases[] = {
+      {"UTF-8 keeps them all", FileEncoding::kUtf8, "\"" + without_section + "\" 1 .",
+       "\"" + without_section.substr(0x30, 0x30) + "\"", "", "", ""},
+      {"UTF-8 writes the section sign as '?'", FileEncoding::kUtf8, "\"\xF5\xBA\" 1 .", "\"\x98\"",
+       "\"?\xBA\" 1 .", "", "Phrase Aa enregistree avec '?' a la place de '\xF5' ou '\x98'\n"},
+      {"Windows-1252 names the box characters, the dotless i and the square", FileEncoding::kAnsi,
+       "\"\xBA\xD5\" 1 .", "\"\xFE\xBA\x82\"", "\"??\" 1 .", "\"??\x82\"",
+       "Phrase Aa enregistree avec '?' a la place de '\xBA', '\xD5' ou '\xFE'\n"},
+      {"Windows-1252 with one lost character and the section sign", FileEncoding::kAnsi,
+       "\"\xF2\" 1 .", "\"\xF5\"", "\"?\" 1 .", "\"?\"",
+       "Phrase Aa enregistree avec '?' a la place de '\xF2' ou '\xF5'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    World w;
+    w.define("Aa", c.body.c_str(), c.comment.c_str());
+    set_save_encoding(c.encoding);
+    library_save(w.ctx, "page.txt");
+    set_save_encoding(FileEncoding::kAnsi);
+    EXPECT_EQ(w.platform.output, c.message + list_of(w));
+    World back;
+    give_input(back, "page\n");
+    back.run("L");
+    const std::vector<Definition> expected = {
+        {"Aa", c.expected_body.empty() ? c.body : c.expected_body,
+         c.expected_comment.empty() ? c.comment : c.expected_comment}};
+    EXPECT_EQ(table_of(back), expected);
+  }
+}
+
 TEST(LibraryCommand, StackOf100000ValuesLoadsBackWhole) {
   TempDir dir;
   // The top of a full stack is the hard case: a negative value there has no spare slot.

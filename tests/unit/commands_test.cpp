@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -150,6 +152,61 @@ TEST(LibrarySave, FailureLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(directory_listing(dir.path / "dossier"), std::set<std::string>{"dedans.txt"});
     EXPECT_EQ(read_file("vieux.txt"), "Vieux\t1.\t\n");
   }
+}
+
+// A save killed part-way leaves its temporary file; the next save to the same target that goes
+// through takes away those of processes that have ended, and nothing else.
+TEST(LibrarySave, ClearsTheTemporariesThatKilledSavesLeft) {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child);
+  const std::string living = std::to_string(getppid());
+  for (bool hard_link : {false, true}) {
+    SCOPED_TRACE(hard_link ? "written in place" : "replaced by a rename");
+    TempDir dir;
+    write_file("lib.txt", "Vieux\t1.\t\n");
+    if (hard_link) std::filesystem::create_hard_link("lib.txt", "lien.txt");
+    const std::set<std::string> kept = {"lib.txt." + living + "-0.tmp",
+                                        "autre.txt." + dead + "-0.tmp", "lib.txt." + dead + ".tmp",
+                                        "lib.txt.bak"};
+    for (const std::string& name : kept) write_file(name, "x");
+    write_file("lib.txt." + dead + "-0.tmp", "Neuf\t2.\t\n");
+    write_file("lib.txt." + dead + "-12.tmp", "Ne");
+    World w;
+    w.define("Neuf", "2.");
+    library_save(w.ctx, "lib.txt");
+    std::set<std::string> expected = kept;
+    expected.insert("lib.txt");
+    if (hard_link) expected.insert("lien.txt");
+    EXPECT_EQ(directory_listing(dir.path), expected);
+    EXPECT_EQ(read_file("lib.txt"), "Neuf\t2.\t\n");
+  }
+}
+
+// The room a text needs is reserved before the first byte of a file written in place changes:
+// a file that cannot grow to it keeps its old text, its links, and no copy stays beside it.
+TEST(LibrarySave, AFileWrittenInPlaceThatCannotGrowKeepsItsOldText) {
+  TempDir dir;
+  write_file("lib.txt", "Vieux\t1.\t\n");
+  std::filesystem::create_hard_link("lib.txt", "lien.txt");
+  World w;
+  w.define("Neuf", "2.");
+  push_all(w, std::vector<Value>(100000, 123456789));
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 8192;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  library_save(w.ctx, "lib.txt");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous_handler);
+  EXPECT_EQ(w.platform.output, "Ne peux ecrire dans lib.txt\n");
+  EXPECT_EQ(read_file("lib.txt"), "Vieux\t1.\t\n");
+  EXPECT_EQ(std::filesystem::hard_link_count("lien.txt"), 2u);
+  EXPECT_EQ(directory_listing(dir.path), (std::set<std::string>{"lib.txt", "lien.txt"}));
 }
 
 TEST(SaveCommand, RefusesTheShippedLibraryAndCancelsOnEmptyAnswer) {

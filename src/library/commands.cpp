@@ -396,9 +396,16 @@ bool save_text(const std::string& name, std::string_view text, const std::atomic
     if (errno != ENOENT) return false;
     struct stat link;
     if (lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      // A link to a file that does not exist yet: the file is made where the link points.
+      // A link to a file that does not exist yet: the file is made where the link points, and
+      // taken away again when it could not be written whole.
       const int fd = open_retrying(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666, stop);
-      return fd >= 0 && write_and_sync(fd, text, stop);
+      if (fd < 0) return false;
+      if (write_and_sync(fd, text, stop)) return true;
+      if (char* made = realpath(name.c_str(), nullptr)) {
+        unlink(made);
+        std::free(made);
+      }
+      return false;
     }
     if (replace_by_rename(name, text, nullptr, stop) != Replace::kDone) return false;
     remove_stale_temporaries(name);

@@ -120,6 +120,7 @@ TEST(LibrarySave, FailureLeavesTheOldFileAndNoTemporary) {
   std::filesystem::create_directories("dossier");
   write_file("dossier/dedans.txt", "x");
   write_file("vieux.txt", "Vieux\t1.\t\n");
+  std::filesystem::create_symlink("absent.txt", "vide.txt");
   const auto before = directory_listing(dir.path);
   struct Case {
     const char* name;
@@ -129,6 +130,7 @@ TEST(LibrarySave, FailureLeavesTheOldFileAndNoTemporary) {
       {"absent/lib.txt", false},  // the directory does not exist
       {"dossier", false},         // the target is a directory
       {"vieux.txt", true},        // the disk refuses the bytes
+      {"vide.txt", true},         // a link to no file, whose file cannot be written whole
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

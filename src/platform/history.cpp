@@ -133,6 +133,8 @@ bool write_all_at(int fd, std::string_view bytes, off_t offset) {
 // appends wait for. The file is written in place, so that a symbolic link keeps leading to it and
 // a hard link stays one file; its text only shrinks, so no room is needed.
 void trim(HistoryFile& history) {
+  // Whatever happens, the next try comes only after as many lines again.
+  history.lines_in_file = kHistoryMax;
   const int fd = open_history(history, O_RDWR);
   if (fd < 0) return;
   std::string text;

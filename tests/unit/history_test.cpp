@@ -37,9 +37,10 @@ HistoryFile session(const std::string& path) {
 
 // Adds lines until this session cuts the file back.
 void add_until_trimmed(HistoryFile& history, const std::string& prefix) {
-  for (int i = 0; history.lines_in_file != kHistoryMax; ++i) {
+  for (int i = 0;; ++i) {
     ASSERT_LT(i, kHistoryMax + kHistoryTrimSlack) << "never cut back";
     history_add(history, prefix + std::to_string(i));
+    if (history.lines_in_file == kHistoryMax) return;
   }
 }
 
@@ -80,6 +81,7 @@ TEST(History, LinksAreFollowedAndKeptThroughTheCut) {
   EXPECT_EQ(std::filesystem::hard_link_count("cible"), 2u);
   const std::string text = read_file("cible");
   EXPECT_EQ(lines_of(text).size(), static_cast<std::size_t>(kHistoryMax));
+  EXPECT_EQ(lines_of(text).back(), "n" + std::to_string(kHistoryTrimSlack - 1));
   EXPECT_EQ(read_file("autre-nom"), text);
 }
 

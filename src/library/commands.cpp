@@ -44,20 +44,34 @@ void start_program_buffer(Context& ctx, Position& cursor) {
   cursor = ctx.machine.program_buffer.data();
 }
 
-// Bytes that no library file can carry: 0xFF (the y with diaeresis of the ANSI page) ends the
-// text where it is read, and the section sign starts the instruction section wherever it
-// stands, so that the saved stack would be lost. Both are written as '?'.
-bool file_cannot_carry(char ansi) {
-  return ansi == '\xFF' || ansi == kAnsiSectionMark;
+// How the library is written before it reaches the file: in the ANSI page, or in the machine's
+// own bytes when the file is UTF-8, which holds every character of the machine's page. In the
+// ANSI page, 0xFF (the y with diaeresis) would end the text where it is read, and what the page
+// lacks has no byte at all. The section sign starts the instruction section wherever it stands,
+// so that the saved stack would be lost; in UTF-8 it is the one character written as '?'.
+struct SaveForm {
+  bool machine_bytes;
+  char section_mark;
+
+  char stored(char machine) const {
+    if (!machine_bytes) oem_to_ansi(&machine, 1);
+    if (machine == section_mark || (!machine_bytes && machine == '\xFF')) return '?';
+    return machine;
+  }
+};
+
+SaveForm save_form(const Context& ctx) {
+  if (ctx.settings.save_encoding == FileEncoding::kUtf8) return {true, kSectionMark};
+  return {false, kAnsiSectionMark};
 }
 
 // Writes one field of a phrase line and counts its parentheses. Loading reads a CR LF pair as a
 // line feed, so a CR that stands before a line feed in the text is written with one more CR:
 // the pair then reads back as the CR and the line feed it was.
-bool write_field(std::FILE* file, const char* text, int64_t& parens) {
+bool write_field(std::FILE* file, const SaveForm& form, const char* text, int64_t& parens) {
   for (const char* c = text; *c; ++c) {
     if (*c == '\n' && c > text && c[-1] == '\r' && std::fputc('\r', file) == EOF) return false;
-    if (std::fputc(file_cannot_carry(*c) ? '?' : *c, file) == EOF) return false;
+    if (std::fputc(form.stored(*c), file) == EOF) return false;
     parens += (*c == '(') - (*c == ')');
   }
   return true;
@@ -92,27 +106,23 @@ bool write_balance(std::FILE* file, int64_t parens) {
 }
 
 // Writes the whole library to an open stream; false on the first failed write.
-bool write_library(Context& ctx, std::FILE* file) {
+bool write_library(Context& ctx, std::FILE* file, const SaveForm& form) {
   const PhraseTable& table = ctx.phrases;
   int64_t parens = 0;
   for (int32_t i = 0; i < table.phrase_count; ++i) {
-    // Converted in copies, so the table in memory never holds anything but its own bytes.
-    Phrase line = table.phrases[i];
-    oem_to_ansi(line.name, std::strlen(line.name));
-    oem_to_ansi(line.body, std::strlen(line.body));
-    oem_to_ansi(line.comment, std::strlen(line.comment));
+    const Phrase& line = table.phrases[i];
     // The format of a phrase line: name, tab, body, tab, comment, line feed.
-    if (!write_field(file, line.name, parens) || std::fputc('\t', file) == EOF ||
-        !write_field(file, line.body, parens) ||
-        !write_body_end(file, table.phrases[i].body, parens) || std::fputc('\t', file) == EOF ||
-        !write_field(file, line.comment, parens) || std::fputc('\n', file) == EOF) {
+    if (!write_field(file, form, line.name, parens) || std::fputc('\t', file) == EOF ||
+        !write_field(file, form, line.body, parens) || !write_body_end(file, line.body, parens) ||
+        std::fputc('\t', file) == EOF || !write_field(file, form, line.comment, parens) ||
+        std::fputc('\n', file) == EOF) {
       return false;
     }
   }
   if (parens != 0 && !write_balance(file, parens)) return false;
   const Machine& m = ctx.machine;
   if (m.s_depth <= 0) return true;
-  if (std::fprintf(file, "\n%c\t", kAnsiSectionMark) < 0) return false;
+  if (std::fprintf(file, "\n%c\t", form.section_mark) < 0) return false;
   for (int32_t i = 1; i <= m.s_depth; ++i) {
     Value v = m.s_stack[i];
     // A negative value is rebuilt from two operands, one slot more than it ends up taking. In
@@ -135,29 +145,53 @@ bool write_library(Context& ctx, std::FILE* file) {
   return std::fprintf(file, " ?\n") >= 0;
 }
 
-// The ANSI bytes of a library in UTF-8.
-std::string ansi_to_utf8(std::string_view ansi) {
+// The machine's bytes of a library in UTF-8, which holds every character of the machine's page.
+std::string machine_to_utf8(std::string_view machine) {
   std::string utf8;
-  utf8.reserve(ansi.size());
-  for (const char c : ansi) {
-    const auto byte = static_cast<unsigned char>(c);
+  utf8.reserve(machine.size());
+  for (const char c : machine) {
     char encoded[kUtf8Max];
-    const int n = utf8_encode(byte < 0x80 ? byte : kCp1252Unicode[byte - 0x80], encoded);
+    const int n = cp850_to_utf8(static_cast<unsigned char>(c), encoded);
     utf8.append(encoded, static_cast<std::size_t>(n));
   }
   return utf8;
 }
 
-// A phrase whose saved form differs from what the table holds.
-bool saved_with_changes(const Phrase& p) {
-  for (const char* field : {p.body, p.comment}) {
+// The characters of a phrase that its saved form holds as '?', each once, in the order they
+// first stand in the name, the body and the comment.
+std::string changed_characters(const Phrase& p, const SaveForm& form) {
+  std::string changed;
+  for (const char* field : {p.name, p.body, p.comment}) {
     for (const char* c = field; *c; ++c) {
-      char ansi = *c;
-      oem_to_ansi(&ansi, 1);
-      if (file_cannot_carry(ansi)) return true;
+      if (*c != '?' && form.stored(*c) == '?' && changed.find(*c) == std::string::npos) {
+        changed.push_back(*c);
+      }
     }
   }
-  return false;
+  return changed;
+}
+
+// Names a phrase that was saved with '?' in place of characters: the section sign and the y
+// with diaeresis have their own message, as ever; any other characters are named one by one.
+void report_changes(Context& ctx, const Phrase& p, const SaveForm& form) {
+  const std::string changed = changed_characters(p, form);
+  if (changed.empty()) return;
+  if (changed.find_first_not_of("\xF5\x98") == std::string::npos) {
+    print_format(ctx, "Phrase %s enregistree avec '?' a la place de '\xF5' ou '\x98'\n", p.name);
+    return;
+  }
+  std::string listed;
+  for (std::size_t i = 0; i < changed.size(); ++i) {
+    if (i > 0) listed += i + 1 == changed.size() ? " ou " : ", ";
+    listed += '\'';
+    listed += changed[i];
+    listed += '\'';
+  }
+  print(ctx, "Phrase ");
+  print(ctx, p.name);
+  print(ctx, " enregistree avec '?' a la place de ");
+  print(ctx, listed);
+  print(ctx, "\n");
 }
 
 }  // namespace
@@ -233,7 +267,8 @@ void library_save(Context& ctx, const char* name) {
   char* text = nullptr;
   std::size_t size = 0;
   std::FILE* memory = open_memstream(&text, &size);
-  bool written = memory != nullptr && write_library(ctx, memory) && std::fflush(memory) == 0;
+  bool written =
+      memory != nullptr && write_library(ctx, memory, save_form(ctx)) && std::fflush(memory) == 0;
   const bool utf8 = ctx.settings.save_encoding == FileEncoding::kUtf8;
   // A library in the ANSI page whose bytes all happen to make UTF-8 (a comment holding the two
   // letters whose ANSI bytes C3 A9 are the UTF-8 of one) would be read back as UTF-8. A line after
@@ -244,22 +279,28 @@ void library_save(Context& ctx, const char* name) {
     written = std::fputs(kNotUtf8Line, memory) >= 0;
   }
   if (memory != nullptr) written = std::fclose(memory) == 0 && written;
-  // The library is written in the ANSI page either way, so the rules of the file format hold
-  // in both encodings.
-  const std::string_view ansi(text, written ? size : 0);
-  const std::string saved = utf8 ? ansi_to_utf8(ansi) : std::string();
-  written =
-      written && save_text(file_system_name(name), utf8 ? saved : ansi, ctx.machine.stop_flag);
+  // In UTF-8 the library is made in the machine's bytes and each becomes its character; in the
+  // ANSI page it is made in that page's bytes.
+  const std::string_view made(text, written ? size : 0);
+  const std::string saved = utf8 ? machine_to_utf8(made) : std::string();
+  std::string kept_copy;
+  written = written && save_text(file_system_name(name), utf8 ? saved : made, ctx.machine.stop_flag,
+                                 kept_copy);
   std::free(text);
   if (!written) {
     print_format(ctx, "Ne peux ecrire dans %s\n", name);
+    if (!kept_copy.empty()) {
+      // The name as the file system gave it, in the machine's bytes for the message.
+      kept_copy.resize(file_text_to_machine(kept_copy.data(), kept_copy.size()));
+      print(ctx, "Copie de l'ancienne librairie : ");
+      print(ctx, kept_copy);
+      print(ctx, "\n");
+    }
     return;
   }
+  const SaveForm form = save_form(ctx);
   for (int32_t i = 0; i < ctx.phrases.phrase_count; ++i) {
-    const Phrase& p = ctx.phrases.phrases[i];
-    if (saved_with_changes(p)) {
-      print_format(ctx, "Phrase %s enregistree avec '?' a la place de '\xF5' ou '\x98'\n", p.name);
-    }
+    report_changes(ctx, ctx.phrases.phrases[i], form);
   }
   phrase_list(ctx);
 }

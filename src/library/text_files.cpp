@@ -76,10 +76,20 @@ int read_byte(std::FILE* file) {
   return '\r';
 }
 
+// Why a whole read gave no text.
+enum class ReadFailure { kNone, kOutOfMemory, kTooLarge, kReadError, kInterrupted };
+
+struct WholeRead {
+  char* data;  // in the machine's code page and NUL-terminated, or null
+  std::size_t length;
+  ReadFailure failure;
+};
+
 // Reads the whole file, but never more than the program buffer could take: an endless source
 // (a device, a FIFO that never ends) is refused as soon as the text can no longer fit. An
-// interrupt during the read, or a failed read, leaves nothing of the file in use.
-LoadedText load_whole(Context& ctx, const char* caller_name, std::FILE* file) {
+// interrupt during the read, or a failed read, leaves nothing of the file in use. With
+// eof_byte, a 0xFF ends the text, as it does in the library and program formats.
+WholeRead read_whole(Context& ctx, std::FILE* file, bool eof_byte) {
   const std::atomic<int32_t>& stop = ctx.machine.stop_flag;
   // An interrupt that came before the read (while the name was asked) is the run's affair and
   // stops it after this step; only one that comes during the read stops the read.
@@ -87,18 +97,16 @@ LoadedText load_whole(Context& ctx, const char* caller_name, std::FILE* file) {
   std::size_t capacity = kLoadStep + kLoadSpare;
   char* data = static_cast<char*>(reallocate(nullptr, capacity));
   std::size_t length = 0;
-  bool out_of_memory = data == nullptr;
-  bool too_large = false;
-  bool interrupted = false;
-  while (!out_of_memory) {
+  ReadFailure failure = data == nullptr ? ReadFailure::kOutOfMemory : ReadFailure::kNone;
+  while (failure == ReadFailure::kNone) {
     if (!stopped_before && stop.load(std::memory_order_relaxed) != 0) {
-      interrupted = true;
+      failure = ReadFailure::kInterrupted;
       break;
     }
     const int c = read_byte(file);
-    if (c == EOF || c == 0xFF) break;
+    if (c == EOF || (eof_byte && c == 0xFF)) break;
     if (length == kProgramTextLimit) {
-      too_large = true;
+      failure = ReadFailure::kTooLarge;
       break;
     }
     data[length++] = static_cast<char>(c);
@@ -106,33 +114,46 @@ LoadedText load_whole(Context& ctx, const char* caller_name, std::FILE* file) {
     capacity = length + kLoadStep + kLoadSpare;
     char* larger = static_cast<char*>(reallocate(data, capacity));
     if (larger == nullptr) {
-      out_of_memory = true;
+      failure = ReadFailure::kOutOfMemory;
     } else {
       data = larger;
     }
   }
-  const int read_error = std::ferror(file) ? errno : 0;
-  std::fclose(file);
-  if (out_of_memory) {
-    std::free(data);
-    print_format(ctx, "Fichier %s trop grand..\n", caller_name);
-    // The real platform does not come back; a stand-in that does finds no file.
-    ctx.platform.exit_program(255);
-    return {nullptr};
+  if (failure == ReadFailure::kNone && std::ferror(file)) {
+    // A read that a signal cut short is the interrupt's affair.
+    failure = errno == EINTR ? ReadFailure::kInterrupted : ReadFailure::kReadError;
   }
-  if (interrupted || read_error != 0 || too_large) {
+  std::fclose(file);
+  if (failure != ReadFailure::kNone) {
     std::free(data);
-    // The interrupt message follows when the run ends; the other two are said here.
-    if (too_large) {
-      print_format(ctx, "Fichier %s trop grand..\n", caller_name);
-    } else if (read_error != 0 && read_error != EINTR) {
-      print_format(ctx, "** Erreur de lecture : %s\n", caller_name);
-    }
-    return {nullptr};
+    return {nullptr, 0, failure};
   }
   length = file_text_to_machine(data, length);
   data[length] = 0;
-  return {data};
+  return {data, length, ReadFailure::kNone};
+}
+
+LoadedText load_whole(Context& ctx, const char* caller_name, std::FILE* file) {
+  const WholeRead read = read_whole(ctx, file, true);
+  switch (read.failure) {
+    case ReadFailure::kNone:
+      return {read.data, read.length};
+    case ReadFailure::kOutOfMemory:
+      print_format(ctx, "Fichier %s trop grand..\n", caller_name);
+      // The real platform does not come back; a stand-in that does finds no file.
+      ctx.platform.exit_program(255);
+      return {nullptr};
+    case ReadFailure::kTooLarge:
+      print_format(ctx, "Fichier %s trop grand..\n", caller_name);
+      return {nullptr};
+    case ReadFailure::kReadError:
+      print_format(ctx, "** Erreur de lecture : %s\n", caller_name);
+      return {nullptr};
+    case ReadFailure::kInterrupted:
+      // The interrupt message follows when the run ends.
+      return {nullptr};
+  }
+  return {nullptr};
 }
 
 // One line of at most kShowPieceMax bytes, its line feed included; the count read, 0 at the end.
@@ -234,6 +255,25 @@ std::size_t file_text_to_machine(char* text, std::size_t length) {
 
 LoadedText load_text_stream(Context& ctx, const char* name, std::FILE* file) {
   return load_whole(ctx, name, file);
+}
+
+LoadedText load_script_stream(Context& ctx, const char* name, std::FILE* file, bool& interrupted) {
+  const WholeRead read = read_whole(ctx, file, false);
+  interrupted = read.failure == ReadFailure::kInterrupted;
+  switch (read.failure) {
+    case ReadFailure::kNone:
+      return {read.data, read.length};
+    case ReadFailure::kOutOfMemory:
+    case ReadFailure::kTooLarge:
+      std::fprintf(stderr, "Fichier %s trop grand..\n", name);
+      break;
+    case ReadFailure::kReadError:
+      std::fprintf(stderr, "** Erreur de lecture : %s\n", name);
+      break;
+    case ReadFailure::kInterrupted:
+      break;
+  }
+  return {nullptr};
 }
 
 std::string file_system_name(std::string_view name) {

@@ -26,6 +26,7 @@ enum class FileMode { kLoad, kShow };
 // users read it up to the first NUL, as the text a line or a library is run from.
 struct LoadedText {
   char* data;
+  std::size_t length = 0;  // up to the NUL that ends it, which a script's text may also hold
 };
 
 // Asks for a file name with a label and an optional default and completes it with ".txt" when
@@ -40,6 +41,11 @@ LoadedText load_text_file(Context& ctx, const char* name, FileMode mode);
 void release_text(LoadedText& text);
 // Loads an open file whole, as load mode does, and closes it; name is for the messages.
 LoadedText load_text_stream(Context& ctx, const char* name, std::FILE* file);
+// Loads a script whole and closes it. Every byte is part of the script: a NUL ends only its own
+// line when it runs, and 0xFF is the character it stands for (the end-of-file byte belongs to the
+// library and program formats). A text that cannot be had is said on standard error (name is
+// for the message) and data is null; interrupted tells a read that an interrupt cut short.
+LoadedText load_script_stream(Context& ctx, const char* name, std::FILE* file, bool& interrupted);
 
 // Brings the bytes of a file into the machine's code page in place and returns the new length:
 // read as UTF-8 when the whole text is UTF-8 with at least one multi-byte character, otherwise

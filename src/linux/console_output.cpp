@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "linux/linux_console.h"
@@ -26,6 +27,13 @@ void report_failure(int error) {
   }
 }
 
+// The quiet end: the terminal that standard input may still be gets its mode back, and the
+// program ends as it does at the end of its input.
+[[noreturn]] void end_quietly() {
+  terminal_restore_mode();
+  std::_Exit(0);
+}
+
 void write_all(OutputState& out, const char* data, std::size_t size) {
   while (size > 0 && !out.closed) {
     ssize_t n = ::write(STDOUT_FILENO, data, size);
@@ -33,8 +41,9 @@ void write_all(OutputState& out, const char* data, std::size_t size) {
       // A signal only delays the write.
       if (errno == EINTR) continue;
       out.closed = true;
-      // A reader that went away ends the output quietly, as a pipe does.
-      if (errno == EPIPE) return;
+      // A reader that went away (zabo | head) ends the program quietly: nothing it does from
+      // now on can be seen, and a loop that prints would otherwise run for ever.
+      if (errno == EPIPE) end_quietly();
       out.failure = errno;
       report_failure(errno);
       return;

@@ -361,6 +361,9 @@ bool line_editor_built_in() {
 bool line_editor_start(InputState& in) {
   Editor& e = g_editor;
   if (!use_utf8_locale()) return false;
+  // The history first: nothing that it takes may find the terminal's mode changed already.
+  e.file.path = history_default_path();
+  history_load(e.file);
   e.el = el_init("zabo", stdin, stdout, stderr);
   if (e.el == nullptr) return false;
   e.in = &in;
@@ -381,10 +384,8 @@ bool line_editor_start(InputState& in) {
   el_set(e.el, EL_ADDFN, "zabo-interrupted", "the line was interrupted", end_interrupted);
   for (const auto& [keys, function] : kBindings) el_set(e.el, EL_BIND, keys, function, nullptr);
 
-  e.file.path = history_default_path();
-  history_load(e.file);
   for (const std::string& line : e.file.lines) {
-    history(e.history, &e.event, H_ENTER, line.c_str());
+    history(e.history, &e.event, H_ENTER, history_recall_form(line).c_str());
   }
   return true;
 }

@@ -41,6 +41,7 @@ void LinuxConsole::start() {
   row_drawable = true;
   pending.clear();
   pending_taken = 0;
+  ignore_broken_pipes();
   if (stdin_terminal) terminal_record_start();
   if (stdin_terminal || stdout_terminal) install_terminal_handlers();
 }

@@ -84,6 +84,8 @@ struct TerminalSnapshot {
 // Async-signal-safe: the mode found at the start, colours and title back; the snapshot keeps
 // the program's mode so that resume can take it again with the colour and the title.
 void terminal_restore_async();
+// Async-signal-safe: the mode found at the start alone, whatever the editor or the pager set.
+void terminal_restore_mode();
 void terminal_suspend_async(TerminalSnapshot& snapshot);
 void terminal_resume_async(const TerminalSnapshot& snapshot);
 bool terminal_window_size(int& rows, int& columns);
@@ -96,6 +98,9 @@ void set_interrupt_callback(InterruptCallback callback);
 bool install_signal_handler(int signal_number);
 // Ctrl-Z, SIGTERM, SIGHUP and window changes, for a program on a terminal.
 void install_terminal_handlers();
+// A write to a pipe whose reader went away fails with EPIPE instead of killing the program, so
+// that the program ends its own way, with the terminal as it was (see console_output.cpp).
+void ignore_broken_pipes();
 // Waits until standard input has something to read or a signal arrives, without the race
 // between a signal and the start of the wait. Returns 1, kInterrupted or kWoken.
 int wait_for_input();

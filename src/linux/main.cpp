@@ -176,7 +176,8 @@ int run_scripts(zabo::Context& ctx, const CommandLine& cl, zabo::LoadedText& fil
     texts.push_back(std::move(text));
   }
   if (file_text.data != nullptr) {
-    texts.emplace_back(zabo::script_without_interpreter_line(file_text.data));
+    texts.emplace_back(
+        zabo::script_without_interpreter_line(std::string_view(file_text.data, file_text.length)));
     zabo::release_text(file_text);
   }
   for (const std::string& text : texts) {
@@ -232,7 +233,14 @@ int main(int argc, char** argv) {
   if (cl.file != nullptr) {
     std::FILE* file = open_script(cl.file);
     if (file == nullptr) g_console.exit_program(kStatusUsage);
-    file_text = zabo::load_text_stream(ctx, cl.file, file);
+    bool interrupted = false;
+    file_text = zabo::load_script_stream(ctx, cl.file, file, interrupted);
+    // A script that cannot be had whole runs not at all, not even the -e lines before it.
+    if (file_text.data == nullptr) {
+      if (!interrupted) g_console.exit_program(kStatusUsage);
+      g_console.exit_program(zabo::interrupt_last_signal() == zabo::kSigBreak ? kStatusSigQuit
+                                                                              : kStatusSigInt);
+    }
   }
   const bool scripted = cl.file != nullptr || !cl.lines.empty();
   if (scripted) {

@@ -105,6 +105,10 @@ void install_terminal_handlers() {
   set_handler(SIGWINCH, handle_resize);
 }
 
+void ignore_broken_pipes() {
+  set_handler(SIGPIPE, SIG_IGN);
+}
+
 int wait_for_input() {
   sigset_t watched, unblocked;
   sigemptyset(&watched);

@@ -136,8 +136,12 @@ std::string_view terminal_restore_bytes() {
   return "";
 }
 
-void terminal_restore_async() {
+void terminal_restore_mode() {
   if (g_terminal.have_original) tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal.original);
+}
+
+void terminal_restore_async() {
+  terminal_restore_mode();
   std::string_view bytes = terminal_restore_bytes();
   write_quietly(bytes.data(), bytes.size());
 }

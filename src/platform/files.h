@@ -18,8 +18,10 @@ std::FILE* open_regular_file(const std::string& path, bool& interrupted);
 // Saves text under a name as the file system means it: the target's own permissions decide, a
 // symbolic link leads to its target, an existing file keeps its mode, owner and links, and
 // what is not a regular file (a FIFO, a device) is written into, never replaced. A regular
-// target is either old or new after any failure. An interrupt (stop not 0) ends a write that
-// a signal holds up.
-bool save_text(const std::string& name, std::string_view text, const std::atomic<int32_t>& stop);
+// target is either old or new after any failure; kept_copy names the copy of the old text when
+// the old file could not be given back and the copy is all that is left of it. An interrupt
+// (stop not 0) ends a write that a signal holds up.
+bool save_text(const std::string& name, std::string_view text, const std::atomic<int32_t>& stop,
+               std::string& kept_copy);
 
 }  // namespace zabo

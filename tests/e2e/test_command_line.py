@@ -31,6 +31,9 @@ SCRIPTS = [
     ("a Windows-1252 script", "Résultat 42.\nRésultat !\n".encode("cp1252"), (), b"", b"42 \n"),
     ("a UTF-8 script", "Résultat 42.\nRésultat !\nF\n".encode(), (), b"",
      b"42 \n[1] " + b" " * 12 + "Résultat\t\t42.\n\n".encode()),
+    ("a NUL ends only its own line", b"1 !\n2 !\0 3 !\n4 !\n", (), b"", b"1 \n2 \n4 \n"),
+    ("a y with diaeresis is a character like any other",
+     "Aÿ 8.\nÿ\nAÿ !\n".encode("cp1252"), (), b"", b"8 \n"),
 ]
 
 
@@ -105,6 +108,23 @@ class CommandLine(SessionCase):
                 self.assertEqual(done.returncode, 2)
                 self.assertEqual(done.stdout, b"")
                 self.assertTrue(done.stderr.startswith(message), done.stderr)
+
+    def test_a_script_that_cannot_be_read_whole_runs_nothing_and_ends_with_status_2(self):
+        self.write("big.zb", b"1 !\n" * 1_300_000)
+        cases = [
+            # (script, how standard input is given, message on standard error)
+            ("big.zb", None, b"Fichier big.zb trop grand..\n"),
+            ("/dev/zero", None, b"Fichier /dev/zero trop grand..\n"),
+            ("-", "closed", b"** Erreur de lecture : -\n"),
+            ("/proc/self/mem", None, b"** Erreur de lecture : /proc/self/mem\n"),
+        ]
+        for script, stdin, message in cases:
+            with self.subTest(script):
+                closed = (lambda: os.close(0)) if stdin == "closed" else None
+                done = subprocess.run([ZABO, "-e", "1 !", script], stdin=subprocess.DEVNULL,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                      cwd=self.dir, timeout=60, preexec_fn=closed)
+                self.assertEqual((done.returncode, done.stdout, done.stderr), (2, b"", message))
 
     def test_help_and_version(self):
         for args in (["-h"], ["--help"]):

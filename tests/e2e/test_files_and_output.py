@@ -27,7 +27,7 @@ def sanitized(program):
         return b"__asan_init" in f.read()
 
 
-class Saves(SessionCase):
+class AsUser(SessionCase):
     def setUp(self):
         super().setUp()
         # The program is copied into the test's directory, which the unprivileged user owns,
@@ -53,6 +53,8 @@ class Saves(SessionCase):
     def leftovers(self):
         return [n for n in os.listdir(self.dir) if n.endswith(".tmp")]
 
+
+class Saves(AsUser):
     def test_the_file_system_decides_where_and_how_the_save_goes(self):
         def read_only(d):
             self.make("lib.txt", mode=0o444)
@@ -122,6 +124,28 @@ class Saves(SessionCase):
                     self.assertEqual(os.stat(self.path("autre.txt")).st_ino, inode)
                 self.assertEqual(self.leftovers(), [])
 
+    def test_the_next_save_clears_what_killed_saves_left(self):
+        self.make("lib.txt")
+        os.link(self.path("lib.txt"), self.path("lien.txt"))
+        # Saves of a large stack, over and over, each session killed at some point of one.
+        stdin = library_of_100_phrases() + b"S\nlib\n" * 200
+        extra = dict(user=NOBODY, group=NOBODY, extra_groups=[]) if AS_ROOT else {}
+        for attempt in range(20):
+            proc = subprocess.Popen([self.program], stdin=subprocess.PIPE,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    cwd=self.dir, **extra)
+            proc.stdin.write(stdin[:len(stdin) - 6 * attempt])
+            proc.stdin.flush()
+            time.sleep(0.005 * (attempt % 7))
+            proc.kill()
+            proc.wait()
+            proc.stdin.close()
+        status, out = self.run_as_user(b"Aa 1 .\nS\nlib\n")
+        self.assertNotIn(b"Ne peux", out)
+        self.assertEqual(self.read("lib.txt"), SAVED)
+        self.assertEqual(os.stat(self.path("lien.txt")).st_nlink, 2)
+        self.assertEqual(self.leftovers(), [])
+
     def test_a_fifo_is_written_into(self):
         os.mkfifo(self.path("tube.txt"))
         if AS_ROOT:
@@ -151,6 +175,81 @@ class Saves(SessionCase):
         status, out = self.run_zabo(b"Aa 1 .\nS\nnul\n")
         self.assertNotIn(b"Ne peux", out)
         self.assertTrue(stat.S_ISCHR(os.stat(self.path("nul.txt")).st_mode))
+
+
+def library_of_100_phrases():
+    """100 phrases with 255-byte bodies: about 26 KB once saved."""
+    names = [b"P" + bytes([a, b]) for a in range(0x61, 0x6B) for b in range(0x61, 0x6B)]
+    return b"".join(name + b" " + b"1" * 253 + b" .\n" for name in names)
+
+
+class FullDisk(AsUser):
+    """Saves on a 64 KiB file system that runs out of room, as the unprivileged user."""
+
+    def setUp(self):
+        super().setUp()
+        self.disk = self.path("disque")
+        os.mkdir(self.disk)
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k,mode=0755", "tmpfs",
+                               self.disk], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if done.returncode != 0:
+            self.skipTest("a 64 KiB tmpfs cannot be mounted here (needs root and mount "
+                          "rights): " + done.stderr.decode(errors="replace").strip())
+        self.addCleanup(subprocess.run, ["umount", "-l", self.disk])
+        if AS_ROOT:
+            os.chown(self.disk, NOBODY, NOBODY)
+
+    def on_disk(self, name):
+        return os.path.join(self.disk, name)
+
+    def fill(self, free_bytes):
+        """Leaves about free_bytes free on the small disk."""
+        info = os.statvfs(self.disk)
+        with open(self.on_disk("plein"), "wb") as f:
+            f.write(b"x" * (info.f_bavail * info.f_frsize - free_bytes))
+
+    def test_a_save_in_place_never_destroys_the_old_library(self):
+        old = b"Vieux\t1 .\tle vieux\n"
+        new_size = 100 * 260
+        # (what, free bytes, hard link, directory writable, whether the save goes through)
+        cases = [
+            ("a hard link with room for the text but not for a second copy", 40 * 1024, True,
+             True, True),
+            ("a hard link on a full disk", 12 * 1024, True, True, False),
+            ("a closed directory on a full disk", 12 * 1024, False, False, False),
+            ("a closed directory with room", 40 * 1024, False, False, True),
+        ]
+        for what, free, linked, open_directory, fits in cases:
+            with self.subTest(what):
+                os.chmod(self.disk, 0o755)
+                for name in os.listdir(self.disk):
+                    os.remove(self.on_disk(name))
+                with open(self.on_disk("lib.txt"), "wb") as f:
+                    f.write(old)
+                if AS_ROOT:
+                    os.chown(self.on_disk("lib.txt"), NOBODY, NOBODY)
+                if linked:
+                    os.link(self.on_disk("lib.txt"), self.on_disk("lib-link.txt"))
+                self.fill(free)
+                self.assertLess(free, 2 * new_size)
+                if not open_directory:
+                    os.chmod(self.disk, 0o555)
+                status, out = self.run_as_user(library_of_100_phrases()
+                                               + b"S\ndisque/lib\nQ\n")
+                self.assertEqual(status, 0)
+                with open(self.on_disk("lib.txt"), "rb") as f:
+                    saved = f.read()
+                if fits:
+                    self.assertNotIn(b"Ne peux", out)
+                    self.assertEqual(len(saved.splitlines()), 100)
+                else:
+                    self.assertIn(b"Ne peux ecrire dans disque/lib.txt\n", out)
+                    self.assertEqual(saved, old)
+                if linked:
+                    self.assertEqual(os.stat(self.on_disk("lib-link.txt")).st_nlink, 2)
+                    with open(self.on_disk("lib-link.txt"), "rb") as f:
+                        self.assertEqual(f.read(), saved)
+                self.assertEqual([n for n in os.listdir(self.disk) if n.endswith(".tmp")], [])
 
 
 class Names(SessionCase):

@@ -92,7 +92,8 @@ class Transcripts(unittest.TestCase):
             # The line prints for ever; only the closed pipe can end it.
             _, err = proc.communicate(b"1 (!)\n", timeout=60)
             self.assertEqual(err, b"")
-            self.assertEqual(proc.returncode, -signal.SIGPIPE)
+            # Its own end, not death by SIGPIPE: a closed pipe is no failure of the run.
+            self.assertEqual(proc.returncode, 0)
 
 
 class Options(unittest.TestCase):

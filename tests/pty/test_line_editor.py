@@ -36,7 +36,7 @@ class LineEditor(unittest.TestCase):
     def start(self, **kwargs):
         term = Terminal(**kwargs)
         self.addCleanup(term.close)
-        term.expect(b":- ")
+        term.opening = term.expect(b":- ")  # the banner and what was said before it
         return term
 
     def stack(self, term):
@@ -107,22 +107,57 @@ class LineEditor(unittest.TestCase):
                         os.remove(path)
                     self.assertEqual(
                         [name for _, _, names in os.walk(home) for name in names], [])
-            # The file keeps the last 1000 lines.
+            # The file grows a little past 1000 lines, then keeps the last 1000.
             path = os.path.join(home, "full")
-            with open(path, "w") as f:
-                f.write("".join(f"{i}\n" for i in range(1, 1001)))
+            for held, kept in ((1000, 1001), (1099, 1000)):
+                with open(path, "w") as f:
+                    f.write("".join(f"{i}\n" for i in range(1, held + 1)))
+                term = self.start(env={"ZABO_HISTORY": path})
+                term.send(b"X\n\x04")
+                term.finish()
+                with open(path) as f:
+                    lines = f.read().splitlines()
+                self.assertEqual((len(lines), lines[0], lines[-1]),
+                                 (kept, str(held + 2 - kept), "X"))
+
+    def test_a_history_that_is_no_regular_file_is_left_alone(self):
+        with tempfile.TemporaryDirectory() as home:
+            fifo = os.path.join(home, "tube")
+            os.mkfifo(fifo)
+            for path, kind in ((fifo, stat.S_ISFIFO), ("/dev/zero", stat.S_ISCHR),
+                               ("/dev/null", stat.S_ISCHR)):
+                with self.subTest(path):
+                    # The prompt comes at once, and the terminal edits the line as ever.
+                    term = self.start(env={"ZABO_HISTORY": path})
+                    term.send(b"12" + LEFT + b"3 ?\n")
+                    term.expect(b"S = {13 }")
+                    term.send(b"Q\n")
+                    everything = term.opening + term.finish()
+                    self.assertEqual(term.status, 0)
+                    self.assertEqual(everything.count(b"historique"), 1, everything)
+                    self.assertTrue(kind(os.stat(path).st_mode))
+
+    def test_a_line_that_is_no_utf8_hides_no_older_line(self):
+        with tempfile.TemporaryDirectory() as home:
+            path = os.path.join(home, "hist")
+            with open(path, "wb") as f:
+                f.write(b"5 6 7 ?\n\xff 2 ?\n3 ?\n")
             term = self.start(env={"ZABO_HISTORY": path})
-            term.send(b"X\n\x04")
+            term.send(UP + UP + b"\n")
+            # The byte comes back as the machine's character it was typed as.
+            term.expect(b"S = {2 }")
+            term.send(UP + UP + UP + UP + b"\n")
+            term.expect(b"S = {2 5 6 7 }")
+            term.send(b"Q\n")
             term.finish()
-            with open(path) as f:
-                lines = f.read().splitlines()
-            self.assertEqual((len(lines), lines[0], lines[-1]), (1000, "2", "X"))
+            with open(path, "rb") as f:
+                self.assertTrue(f.read().startswith(b"5 6 7 ?\n\xff 2 ?\n3 ?\n"))
 
     def test_a_history_file_that_cannot_be_written_says_so_once(self):
         with tempfile.TemporaryDirectory() as home:
             term = self.start(env={"ZABO_HISTORY": home})  # a directory
             term.send(b"1 !\n")
-            everything = term.expect(b"1 \r\n")
+            everything = term.opening + term.expect(b"1 \r\n")
             term.send(b"2 !\n")
             everything += term.expect(b"2 \r\n")
             term.send(b"Q\n")

@@ -4,6 +4,7 @@ out (Q, Ctrl-D, Ctrl-Z, SIGTERM), TERM=dumb and NO_COLOR, the interrupt keys and
 import os
 import re
 import signal
+import termios
 import unittest
 
 from pty_session import (CYAN, GREEN, POP_TITLE, PRODUCT, RED, RESET, SGR, YELLOW, HAS_EDITOR,
@@ -259,6 +260,25 @@ class JobControl(unittest.TestCase):
         shell.expect(b":- ")
         shell.send(b"Q\n")
         shell.expect(shell.PROMPT)
+        self.assertEqual(shell.run(b"stty -g"), self.mode)
+
+    def test_a_pager_writing_into_a_closed_pipe_ends_quietly_and_gives_the_terminal_back(self):
+        shell = self.shell
+        shell.send(ZABO.encode() + b" | head -3; echo status=${PIPESTATUS[0]}\n")
+        shell.expect(PRODUCT + b"\r\n")
+        shell.send(b"H\n")
+        # The pipe may close before the first pause or only at the next page, after a key.
+        while b"status=" not in shell.seen:
+            chunk = shell.read_some(0.05)
+            if chunk:
+                shell.seen += chunk
+                continue
+            lflag = termios.tcgetattr(shell.fd)[3]
+            if not lflag & (termios.ICANON | termios.ECHO):
+                shell.send(b" ")
+                shell.expect(b"status=")
+                break
+        self.assertEqual(shell.expect(shell.PROMPT).rstrip(b"\r\n"), b"0")
         self.assertEqual(shell.run(b"stty -g"), self.mode)
 
     def test_sigterm_and_sighup_give_the_terminal_back_and_end_by_the_signal(self):

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -118,6 +120,7 @@ TEST(LibrarySave, FailureLeavesTheOldFileAndNoTemporary) {
   std::filesystem::create_directories("dossier");
   write_file("dossier/dedans.txt", "x");
   write_file("vieux.txt", "Vieux\t1.\t\n");
+  std::filesystem::create_symlink("absent.txt", "vide.txt");
   const auto before = directory_listing(dir.path);
   struct Case {
     const char* name;
@@ -127,6 +130,7 @@ TEST(LibrarySave, FailureLeavesTheOldFileAndNoTemporary) {
       {"absent/lib.txt", false},  // the directory does not exist
       {"dossier", false},         // the target is a directory
       {"vieux.txt", true},        // the disk refuses the bytes
+      {"vide.txt", true},         // a link to no file, whose file cannot be written whole
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,6 +154,61 @@ TEST(LibrarySave, FailureLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(directory_listing(dir.path / "dossier"), std::set<std::string>{"dedans.txt"});
     EXPECT_EQ(read_file("vieux.txt"), "Vieux\t1.\t\n");
   }
+}
+
+// A save killed part-way leaves its temporary file; the next save to the same target that goes
+// through takes away those of processes that have ended, and nothing else.
+TEST(LibrarySave, ClearsTheTemporariesThatKilledSavesLeft) {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child);
+  const std::string living = std::to_string(getppid());
+  for (bool hard_link : {false, true}) {
+    SCOPED_TRACE(hard_link ? "written in place" : "replaced by a rename");
+    TempDir dir;
+    write_file("lib.txt", "Vieux\t1.\t\n");
+    if (hard_link) std::filesystem::create_hard_link("lib.txt", "lien.txt");
+    const std::set<std::string> kept = {"lib.txt." + living + "-0.tmp",
+                                        "autre.txt." + dead + "-0.tmp", "lib.txt." + dead + ".tmp",
+                                        "lib.txt.bak"};
+    for (const std::string& name : kept) write_file(name, "x");
+    write_file("lib.txt." + dead + "-0.tmp", "Neuf\t2.\t\n");
+    write_file("lib.txt." + dead + "-12.tmp", "Ne");
+    World w;
+    w.define("Neuf", "2.");
+    library_save(w.ctx, "lib.txt");
+    std::set<std::string> expected = kept;
+    expected.insert("lib.txt");
+    if (hard_link) expected.insert("lien.txt");
+    EXPECT_EQ(directory_listing(dir.path), expected);
+    EXPECT_EQ(read_file("lib.txt"), "Neuf\t2.\t\n");
+  }
+}
+
+// The room a text needs is reserved before the first byte of a file written in place changes:
+// a file that cannot grow to it keeps its old text, its links, and no copy stays beside it.
+TEST(LibrarySave, AFileWrittenInPlaceThatCannotGrowKeepsItsOldText) {
+  TempDir dir;
+  write_file("lib.txt", "Vieux\t1.\t\n");
+  std::filesystem::create_hard_link("lib.txt", "lien.txt");
+  World w;
+  w.define("Neuf", "2.");
+  push_all(w, std::vector<Value>(100000, 123456789));
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 8192;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  library_save(w.ctx, "lib.txt");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous_handler);
+  EXPECT_EQ(w.platform.output, "Ne peux ecrire dans lib.txt\n");
+  EXPECT_EQ(read_file("lib.txt"), "Vieux\t1.\t\n");
+  EXPECT_EQ(std::filesystem::hard_link_count("lien.txt"), 2u);
+  EXPECT_EQ(directory_listing(dir.path), (std::set<std::string>{"lib.txt", "lien.txt"}));
 }
 
 TEST(SaveCommand, RefusesTheShippedLibraryAndCancelsOnEmptyAnswer) {
@@ -426,6 +485,51 @@ TEST(LibraryCommand, ALibraryWhoseAnsiBytesMakeUtf8LoadsBackAsAnsi) {
   give_input(back, "rond\n");
   back.run("L");
   EXPECT_EQ(table_of(back), table_of(w));
+}
+
+// The characters of the machine's page above ASCII, in a body's string and in a comment: a
+// UTF-8 save keeps them all but the section sign; a Windows-1252 save names each phrase that it
+// wrote with '?' and the characters it lost there.
+TEST(LibraryCommand, SavesKeepOrNameEveryCharacterOfTheMachinesPage) {
+  std::string all;
+  for (int b = 0x80; b <= 0xFF; ++b) all.push_back(static_cast<char>(b));
+  std::string without_section = all;
+  without_section.erase(without_section.find('\xF5'), 1);
+  struct Case {
+    const char* what;
+    FileEncoding encoding;
+    std::string body, comment;
+    std::string expected_body, expected_comment;  // empty: as saved
+    std::string message;
+  };
+  const Case cases[] = {
+      {"UTF-8 keeps them all", FileEncoding::kUtf8, "\"" + without_section + "\" 1 .",
+       "\"" + without_section.substr(0x30, 0x30) + "\"", "", "", ""},
+      {"UTF-8 writes the section sign as '?'", FileEncoding::kUtf8, "\"\xF5\xBA\" 1 .", "\"\x98\"",
+       "\"?\xBA\" 1 .", "", "Phrase Aa enregistree avec '?' a la place de '\xF5' ou '\x98'\n"},
+      {"Windows-1252 names the box characters, the dotless i and the square", FileEncoding::kAnsi,
+       "\"\xBA\xD5\" 1 .", "\"\xFE\xBA\x82\"", "\"??\" 1 .", "\"??\x82\"",
+       "Phrase Aa enregistree avec '?' a la place de '\xBA', '\xD5' ou '\xFE'\n"},
+      {"Windows-1252 with one lost character and the section sign", FileEncoding::kAnsi,
+       "\"\xF2\" 1 .", "\"\xF5\"", "\"?\" 1 .", "\"?\"",
+       "Phrase Aa enregistree avec '?' a la place de '\xF2' ou '\xF5'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    World w;
+    w.define("Aa", c.body.c_str(), c.comment.c_str());
+    w.ctx.settings.save_encoding = c.encoding;
+    library_save(w.ctx, "page.txt");
+    EXPECT_EQ(w.platform.output, c.message + list_of(w));
+    World back;
+    give_input(back, "page\n");
+    back.run("L");
+    const std::vector<Definition> expected = {
+        {"Aa", c.expected_body.empty() ? c.body : c.expected_body,
+         c.expected_comment.empty() ? c.comment : c.expected_comment}};
+    EXPECT_EQ(table_of(back), expected);
+  }
 }
 
 TEST(LibraryCommand, StackOf100000ValuesLoadsBackWhole) {

@@ -407,6 +407,7 @@ void library_save(Context& ctx, const char* name) {
     print_format(ctx, "Ne peux ecrire dans %s\n", name);
     return;
   }
+  ctx.phrases.unsaved.fill(0);
   for (int32_t i = 0; i < ctx.phrases.phrase_count; ++i) {
     const Phrase& p = ctx.phrases.phrases[i];
     if (saved_with_changes(p)) {

@@ -1,5 +1,91 @@
 #include "platform/line_editor.h"
 
+#include "platform/codepage.h"
+#include "platform/utf8.h"
+
+namespace zabo {
+
+namespace {
+
+constexpr char kLiteral = '\1';
+
+}  // namespace
+
+std::string prompt_for_editor(std::string_view prompt) {
+  std::string shown;
+  std::string literal;  // sequences waiting for the character they go with
+  for (std::size_t i = 0; i < prompt.size();) {
+    if (prompt[i] == kLiteral) {
+      std::size_t close = prompt.find(kLiteral, i + 1);
+      if (close == std::string_view::npos) close = prompt.size();
+      literal.append(prompt.substr(i + 1, close - i - 1));
+      i = close + 1;
+      continue;
+    }
+    if (!literal.empty()) {
+      shown += kLiteral + literal + kLiteral;
+      literal.clear();
+    }
+    shown += prompt[i++];
+  }
+  // Sequences at the end of a prompt are in force already, as the prompt was written before
+  // the line is edited; they are needed only where the editor's drawing of the prompt changed
+  // what is in force since, by sequences of its own that end otherwise.
+  if (literal.empty()) return shown;
+  const std::size_t earlier_end = shown.rfind(kLiteral);
+  if (earlier_end == std::string::npos) return shown;
+  const std::size_t earlier_start = shown.rfind(kLiteral, earlier_end - 1);
+  if (std::string_view(shown)
+          .substr(earlier_start + 1, earlier_end - earlier_start - 1)
+          .ends_with(literal)) {
+    return shown;
+  }
+  // Then the last character, whole even in UTF-8, is drawn after them.
+  std::size_t last = shown.size();
+  while (last > 0) {
+    --last;
+    if ((static_cast<unsigned char>(shown[last]) & 0xC0) != 0x80) break;
+  }
+  if (last == shown.size()) return shown;  // nothing to go with: dropped as the editor would
+  if (last > 0 && shown[last - 1] == kLiteral) {
+    // The character carries sequences already: these join them.
+    shown.insert(last - 1, literal);
+  } else {
+    shown.insert(last, kLiteral + literal + kLiteral);
+  }
+  return shown;
+}
+
+std::string visible_utf8(std::wstring_view text) {
+  std::string shown;
+  for (wchar_t c : text) {
+    const auto code_point = static_cast<char32_t>(c);
+    if (code_point < 0x20 || code_point == 0x7F) {
+      shown += '^';
+      shown += static_cast<char>(code_point ^ 0x40);
+    } else if (code_point >= 0x80 && code_point < 0xA0) {
+      shown += '?';
+    } else {
+      char encoded[kUtf8Max];
+      shown.append(encoded, static_cast<std::size_t>(utf8_encode(code_point, encoded)));
+    }
+  }
+  return shown;
+}
+
+std::string line_editor_status(std::string_view machine_text, bool colour) {
+  std::wstring wide;
+  for (char c : machine_text) {
+    wide.push_back(static_cast<wchar_t>(cp850_to_unicode(static_cast<unsigned char>(c))));
+  }
+  std::string text = visible_utf8(wide);
+  if (!colour || text.empty()) return text;
+  // Dim, and back to normal intensity: the colour of the typed text stays.
+  return prompt_for_editor(std::string("\1\x1b[2m\1") + text + "\1\x1b[22m\1");
+}
+
+}  // namespace zabo
+
 #ifdef ZABO_HAVE_LIBEDIT
 
 #include <dirent.h>
@@ -36,8 +122,10 @@ struct Editor {
   InputState* in;
   HistoryFile file;
   std::string prompt;
+  std::string right;
   LineKind kind;
   NameSource names;
+  NameSource comments;
   const void* names_data;
   bool interrupt_key_next;
   bool interrupted;
@@ -104,6 +192,10 @@ bool bound_sequence(std::string_view sequence) {
 
 char* prompt_text(EditLine*) {
   return g_editor.prompt.data();
+}
+
+char* right_text(EditLine*) {
+  return g_editor.right.data();
 }
 
 // A key such as F5 or Shift-Up sends a sequence the editor has no binding for; it would take
@@ -220,14 +312,22 @@ bool name_character(wchar_t c) {
   return c >= 0x80 && unicode_to_cp850(static_cast<char32_t>(c)) >= 0;
 }
 
-std::vector<std::wstring> phrase_choices(std::wstring_view start) {
+// The phrases whose names start as typed, each with its comment (empty when it has none).
+std::vector<std::wstring> phrase_choices(std::wstring_view start,
+                                         std::vector<std::wstring>* comments = nullptr) {
   std::vector<std::wstring> choices;
   if (g_editor.names == nullptr) return choices;
   for (int i = 0;; ++i) {
     std::string_view name = g_editor.names(g_editor.names_data, i);
     if (name.empty()) break;
     std::wstring wide = to_wide(name);
-    if (wide.starts_with(start)) choices.push_back(wide + L" ");
+    if (!wide.starts_with(start)) continue;
+    choices.push_back(wide + L" ");
+    if (comments != nullptr) {
+      std::string_view comment;
+      if (g_editor.comments != nullptr) comment = g_editor.comments(g_editor.names_data, i);
+      comments->push_back(to_wide(comment));
+    }
   }
   return choices;
 }
@@ -272,25 +372,7 @@ std::vector<std::wstring> file_choices(std::wstring_view answer) {
   return choices;
 }
 
-// Lists the choices in columns under the line; the editor then draws the line again below.
-void list_choices(EditLine* el, std::vector<std::wstring>& choices, std::size_t shown_from) {
-  std::sort(choices.begin(), choices.end());
-  std::size_t widest = 0;
-  for (const std::wstring& c : choices) widest = std::max(widest, c.size() - shown_from);
-  int rows = 0, columns = 80;
-  terminal_window_size(rows, columns);
-  std::size_t per_row = std::max<std::size_t>(1, static_cast<std::size_t>(columns) / (widest + 2));
-  std::string text = "\n";
-  for (std::size_t i = 0; i < choices.size(); ++i) {
-    std::wstring_view choice = std::wstring_view(choices[i]).substr(shown_from);
-    text += to_utf8(choice);
-    bool row_end = (i + 1) % per_row == 0 || i + 1 == choices.size();
-    if (row_end) {
-      text += '\n';
-    } else {
-      text.append(widest + 2 - choice.size(), ' ');
-    }
-  }
+void write_listing(EditLine* el, const std::string& text) {
   FILE* out = nullptr;
   el_get(el, EL_GETFP, 1, &out);
   if (out == nullptr) out = stdout;
@@ -298,16 +380,85 @@ void list_choices(EditLine* el, std::vector<std::wstring>& choices, std::size_t 
   std::fflush(out);
 }
 
+int window_columns() {
+  int rows = 0, columns = 80;
+  terminal_window_size(rows, columns);
+  return std::max(columns, 1);
+}
+
+// Lists the choices in columns under the line; the editor then draws the line again below.
+// Names are shown as the terminal may show them: a file name can hold any byte.
+void list_choices(EditLine* el, std::vector<std::wstring>& choices, std::size_t shown_from) {
+  std::sort(choices.begin(), choices.end());
+  std::vector<std::string> shown;
+  std::vector<std::size_t> widths;
+  std::size_t widest = 0;
+  for (const std::wstring& c : choices) {
+    std::wstring visible;
+    for (wchar_t w : std::wstring_view(c).substr(shown_from)) {
+      visible += w < 0x20 || w == 0x7F ? std::wstring{L'^', static_cast<wchar_t>(w ^ 0x40)}
+                                       : std::wstring(1, w);
+    }
+    shown.push_back(visible_utf8(visible));
+    widths.push_back(visible.size());
+    widest = std::max(widest, visible.size());
+  }
+  const auto columns = static_cast<std::size_t>(window_columns());
+  std::size_t per_row = std::max<std::size_t>(1, columns / (widest + 2));
+  std::string text = "\n";
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    text += shown[i];
+    bool row_end = (i + 1) % per_row == 0 || i + 1 == choices.size();
+    if (row_end) {
+      text += '\n';
+    } else {
+      text.append(widest + 2 - widths[i], ' ');
+    }
+  }
+  write_listing(el, text);
+}
+
+// Lists phrases one a line, each with the start of its comment, cut to the window.
+void list_phrases(EditLine* el, std::vector<std::wstring>& choices,
+                  std::vector<std::wstring>& comments) {
+  std::vector<std::size_t> order(choices.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return choices[a] < choices[b]; });
+  std::size_t widest = 0;
+  for (const std::wstring& c : choices) widest = std::max(widest, c.size());
+  const auto columns = static_cast<std::size_t>(window_columns());
+  std::string text = "\n";
+  for (std::size_t i : order) {
+    std::wstring row = choices[i];
+    if (!comments[i].empty()) {
+      row.append(widest + 1 - row.size(), L' ');
+      row += comments[i];
+    }
+    // The last column is left free, so that no terminal wraps the row.
+    std::wstring visible;
+    for (wchar_t w : row) {
+      std::size_t width = w < 0x20 || w == 0x7F ? 2 : 1;
+      if (visible.size() + width >= columns) break;
+      visible += w;
+    }
+    while (!visible.empty() && visible.back() == L' ') visible.pop_back();
+    text += visible_utf8(visible) + "\n";
+  }
+  write_listing(el, text);
+}
+
 unsigned char complete(EditLine* el, int) {
   Editor& e = g_editor;
   const LineInfoW* line = el_wline(el);
   const wchar_t* start = line->buffer;
   std::vector<std::wstring> choices;
+  std::vector<std::wstring> comments;
   if (e.kind == LineKind::kCommand) {
     start = line->cursor;
     while (start > line->buffer && name_character(start[-1])) --start;
     if (start == line->cursor) return CC_ERROR;
-    choices = phrase_choices(std::wstring_view(start, line->cursor - start));
+    choices = phrase_choices(std::wstring_view(start, line->cursor - start), &comments);
   } else if (e.kind == LineKind::kFileName) {
     while (start < line->cursor && *start == L' ') ++start;
     choices = file_choices(std::wstring_view(start, line->cursor - start));
@@ -337,7 +488,11 @@ unsigned char complete(EditLine* el, int) {
     std::size_t slash = std::wstring_view(start, typed).rfind(L'/');
     if (slash != std::wstring_view::npos) shown_from = slash + 1;
   }
-  list_choices(el, choices, shown_from);
+  if (e.kind == LineKind::kCommand) {
+    list_phrases(el, choices, comments);
+  } else {
+    list_choices(el, choices, shown_from);
+  }
   return CC_REDISPLAY;
 }
 
@@ -373,7 +528,8 @@ bool line_editor_start(InputState& in) {
   el_set(e.el, EL_SETTY, "-x", "-icanon", "-echo", nullptr);
   el_set(e.el, EL_EDITOR, "emacs");
   el_set(e.el, EL_SIGNAL, 0);
-  el_set(e.el, EL_PROMPT_ESC, prompt_text, '\1');
+  el_set(e.el, EL_PROMPT_ESC, prompt_text, kLiteral);
+  el_set(e.el, EL_RPROMPT_ESC, right_text, kLiteral);
   el_set(e.el, EL_GETCFN, next_character);
   el_set(e.el, EL_HIST, history, e.history);
   el_set(e.el, EL_ADDFN, "zabo-complete", "complete a phrase or file name", complete);
@@ -389,15 +545,22 @@ bool line_editor_start(InputState& in) {
   return true;
 }
 
-void line_editor_set_names(NameSource source, const void* data) {
-  g_editor.names = source;
+void line_editor_set_names(NameSource names, NameSource comments, const void* data) {
+  g_editor.names = names;
+  g_editor.comments = comments;
   g_editor.names_data = data;
 }
 
-int line_editor_read(const std::string& prompt, LineKind kind, std::string& line) {
+int line_editor_read(const std::string& prompt, const std::string& right, LineKind kind,
+                     std::string& line) {
   Editor& e = g_editor;
-  e.prompt = prompt;
+  e.prompt = prompt_for_editor(prompt);
+  e.right = right;
   e.kind = kind;
+  // What happened while no line was edited (a run stopped and continued, a window resized):
+  // the line about to be drawn is drawn whole, at the size the window has now.
+  if (take_resized()) el_resize(e.el);
+  take_continued();
   e.interrupted = false;
   e.interrupt_key_next = false;
   int count = 0;
@@ -426,8 +589,8 @@ bool line_editor_built_in() {
 bool line_editor_start(InputState&) {
   return false;
 }
-void line_editor_set_names(NameSource, const void*) {}
-int line_editor_read(const std::string&, LineKind, std::string&) {
+void line_editor_set_names(NameSource, NameSource, const void*) {}
+int line_editor_read(const std::string&, const std::string&, LineKind, std::string&) {
   return kEndOfInput;
 }
 

@@ -89,8 +89,11 @@ std::string line_editor_status(std::string_view machine_text, bool colour) {
 #ifdef ZABO_HAVE_LIBEDIT
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <histedit.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -115,8 +118,17 @@ namespace {
 constexpr wchar_t kMoveToEnd = 0x05;
 constexpr wchar_t kInterruptKey = 0x03;
 
+// The editor keeps a screen's worth of cells for the window it is told of: a window of 65535 by
+// 65535 would cost it gigabytes and many seconds. It is told of no more than this.
+constexpr int kEditorMaxRows = 500;
+constexpr int kEditorMaxColumns = 1000;
+
 struct Editor {
   EditLine* el;
+  // The editor learns the window's size from its input terminal. It is given one of its own,
+  // a pseudo-terminal that only carries the size, clamped; the keys come from the program's own
+  // input and the real terminal's mode is the program's (-1: none, the real one is used).
+  int size_master;
   History* history;
   HistEvent event;
   InputState* in;
@@ -217,6 +229,40 @@ bool take_unknown_sequence(InputState& in) {
   return true;
 }
 
+// Tells the editor the window's size, within its bounds.
+void resize(EditLine* el) {
+  Editor& e = g_editor;
+  int rows = 0, columns = 0;
+  if (e.size_master >= 0 && terminal_window_size(rows, columns)) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(std::min(rows, kEditorMaxRows));
+    size.ws_col = static_cast<unsigned short>(std::min(columns, kEditorMaxColumns));
+    ioctl(e.size_master, TIOCSWINSZ, &size);
+  }
+  if (el != nullptr) el_resize(el);
+}
+
+// The pseudo-terminal that tells the editor the window's size; the descriptor of its other end
+// (the editor's input), or -1 when none can be had.
+int open_size_terminal() {
+  Editor& e = g_editor;
+  e.size_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (e.size_master < 0) return -1;
+  const char* name = nullptr;
+  int slave = -1;
+  if (grantpt(e.size_master) == 0 && unlockpt(e.size_master) == 0 &&
+      (name = ptsname(e.size_master)) != nullptr) {
+    slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  if (slave < 0) {
+    close(e.size_master);
+    e.size_master = -1;
+    return -1;
+  }
+  resize(nullptr);
+  return slave;
+}
+
 // The editor reads through the program's own input buffer, so that a signal while it waits
 // is seen without a race and no typed byte is lost between lines.
 int next_character(EditLine* el, wchar_t* out) {
@@ -252,7 +298,7 @@ int next_character(EditLine* el, wchar_t* out) {
       return 1;
     }
     if (added == kWoken) {
-      if (take_resized()) el_resize(el);
+      if (take_resized()) resize(el);
       if (take_continued()) el_set(el, EL_REFRESH);
       continue;
     }
@@ -516,7 +562,16 @@ bool line_editor_built_in() {
 bool line_editor_start(InputState& in) {
   Editor& e = g_editor;
   if (!use_utf8_locale()) return false;
-  e.el = el_init("zabo", stdin, stdout, stderr);
+  const int size_slave = open_size_terminal();
+  std::FILE* size_input = size_slave >= 0 ? fdopen(size_slave, "r") : nullptr;
+  if (size_input != nullptr) {
+    e.el = el_init_fd("zabo", size_input, stdout, stderr, size_slave, STDOUT_FILENO, STDERR_FILENO);
+  } else {
+    if (size_slave >= 0) close(size_slave);
+    if (e.size_master >= 0) close(e.size_master);
+    e.size_master = -1;
+    e.el = el_init("zabo", stdin, stdout, stderr);
+  }
   if (e.el == nullptr) return false;
   e.in = &in;
   e.history = history_init();
@@ -559,7 +614,7 @@ int line_editor_read(const std::string& prompt, const std::string& right, LineKi
   e.kind = kind;
   // What happened while no line was edited (a run stopped and continued, a window resized):
   // the line about to be drawn is drawn whole, at the size the window has now.
-  if (take_resized()) el_resize(e.el);
+  if (take_resized()) resize(e.el);
   take_continued();
   e.interrupted = false;
   e.interrupt_key_next = false;

@@ -191,6 +191,23 @@ class PromptKeys(unittest.TestCase):
         term.send(b"\t")
         rows = screen_lines(term.expect(b"Bonsoir\r\n"))
         self.assertIn(b"Bonjour  dit bonjou", rows)
+    def test_a_huge_window_costs_the_editor_no_more_than_a_sane_one(self):
+        def peak_kib(term):
+            with open(f"/proc/{term.pid}/status") as f:
+                return int(re.search(r"VmHWM:\s*(\d+)", f.read()).group(1))
+
+        for what, start, then in (("at the start", (65535, 65535), None),
+                                  ("after a resize", (24, 80), (65535, 65535))):
+            with self.subTest(what):
+                term = self.start(rows=start[0], columns=start[1])
+                if then:
+                    set_window(term.fd, *then)
+                term.send(b"1 2 + !\n")
+                term.expect(b"3 \r\n")
+                term.expect(b":- ")
+                # A window of 65535 by 65535 cells would be gigabytes.
+                self.assertLess(peak_kib(term), 100 * 1024)
+
 
 if __name__ == "__main__":
     unittest.main()

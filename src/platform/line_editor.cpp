@@ -155,7 +155,7 @@ constexpr std::array<std::array<const char*, 2>, 42> kBindings{{
     {"^U", "vi-kill-line-prev"},
     {"^K", "ed-kill-line"},
     {"^L", "ed-clear-screen"},
-    {"^R", "em-inc-search-prev"},
+    {"^R", "zabo-search"},
     {"^P", "ed-prev-history"},
     {"^N", "ed-next-history"},
     {"^I", "zabo-complete"},
@@ -426,10 +426,25 @@ void write_listing(EditLine* el, const std::string& text) {
   std::fflush(out);
 }
 
+// The columns of the window, as the editor is told of them.
 int window_columns() {
   int rows = 0, columns = 80;
   terminal_window_size(rows, columns);
-  return std::max(columns, 1);
+  return std::clamp(columns, 1, kEditorMaxColumns);
+}
+
+// The columns a prompt takes: its characters but those of its escape sequences.
+std::size_t prompt_width(std::string_view prompt) {
+  std::size_t width = 0;
+  bool literal = false;
+  for (char c : prompt) {
+    if (c == kLiteral) {
+      literal = !literal;
+    } else if (!literal && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++width;
+    }
+  }
+  return width;
 }
 
 // Lists the choices in columns under the line; the editor then draws the line again below.
@@ -492,6 +507,99 @@ void list_phrases(EditLine* el, std::vector<std::wstring>& choices,
     text += visible_utf8(visible) + "\n";
   }
   write_listing(el, text);
+}
+
+// Puts text in place of the whole line, the cursor at its end.
+void replace_line(EditLine* el, const std::wstring& text) {
+  const LineInfoW* line = el_wline(el);
+  el_cursor(el, static_cast<int>(line->lastchar - line->cursor));
+  line = el_wline(el);
+  el_wdeletestr(el, static_cast<int>(line->lastchar - line->buffer));
+  if (!text.empty()) el_winsertstr(el, text.c_str());
+}
+
+// Ctrl-R: the most recent line of the history that holds what is typed, with a French label
+// (the editor's own search has its label built in). Ctrl-R again finds an older one, Backspace
+// takes back a typed character, Ctrl-G gives the line back as it was, and any other key (Enter,
+// an arrow, Ctrl-C) leaves the search with the line found and then does what it does.
+unsigned char search_history(EditLine* el, int) {
+  Editor& e = g_editor;
+  const LineInfoW* line = el_wline(el);
+  const std::wstring original(line->buffer,
+                              static_cast<std::size_t>(line->lastchar - line->buffer));
+  const std::string prompt = e.prompt;
+  std::vector<std::wstring> entries;  // the most recent first
+  HistEvent event;
+  for (int r = history(e.history, &event, H_FIRST); r != -1;
+       r = history(e.history, &event, H_NEXT)) {
+    entries.push_back(from_utf8(event.str));
+  }
+  // The row under the start of the prompt that the cursor stands on: the editor draws a line
+  // again from its start only when told where that is.
+  const auto columns = static_cast<std::size_t>(window_columns());
+  auto row_of = [&](std::size_t characters) {
+    return (prompt_width(e.prompt) + characters) / columns;
+  };
+  std::size_t cursor_row = row_of(static_cast<std::size_t>(line->cursor - line->buffer));
+  auto redraw = [&](const std::wstring& text) {
+    replace_line(el, text);
+    std::string back = "\r\x1b[J";
+    if (cursor_row > 0) back = "\x1b[" + std::to_string(cursor_row) + "A" + back;
+    write_listing(el, back);
+    el_set(el, EL_REFRESH);
+    cursor_row = row_of(text.size());
+  };
+  std::wstring query;
+  std::size_t found = entries.size();
+  // Finds the query from entry start on; false when nothing holds it.
+  auto find = [&](std::size_t start) {
+    for (std::size_t i = start; i < entries.size(); ++i) {
+      if (entries[i].find(query) != std::wstring::npos) {
+        found = i;
+        return true;
+      }
+    }
+    return false;
+  };
+  auto show = [&](bool missed) {
+    e.prompt = std::string(missed ? "recherche (rien) '" : "recherche '") + to_utf8(query) + "' : ";
+    redraw(found < entries.size() ? entries[found] : original);
+  };
+  // Leaves the search with this line under the prompt of the line.
+  auto leave = [&](const std::wstring& text) {
+    e.prompt = prompt;
+    redraw(text);
+  };
+  show(false);
+  for (;;) {
+    wchar_t key;
+    const std::wstring& current = found < entries.size() ? entries[found] : original;
+    if (el_wgetc(el, &key) <= 0) {
+      leave(current);
+      return CC_EOF;
+    }
+    if (key == kMoveToEnd && e.interrupt_key_next) continue;  // an interrupt comes next
+    if (key == 0x07) {                                        // Ctrl-G
+      leave(original);
+      return CC_REFRESH;
+    }
+    if (key == 0x12) {  // Ctrl-R: an older line
+      show(!find(found < entries.size() ? found + 1 : 0));
+    } else if (key == 0x7F || key == 0x08) {
+      if (!query.empty()) query.pop_back();
+      found = entries.size();
+      show(!query.empty() && !find(0));
+    } else if (key >= 0x20) {
+      query.push_back(key);
+      show(!find(found < entries.size() ? found : 0));
+    } else {
+      // Enter and an interrupt too: the editor ends the line as it always does.
+      leave(current);
+      const wchar_t again[2] = {key, 0};
+      el_wpush(el, again);
+      return CC_REFRESH;
+    }
+  }
 }
 
 unsigned char complete(EditLine* el, int) {
@@ -590,6 +698,7 @@ bool line_editor_start(InputState& in) {
   el_set(e.el, EL_ADDFN, "zabo-complete", "complete a phrase or file name", complete);
   el_set(e.el, EL_ADDFN, "zabo-end-or-delete", "end of input or delete", end_or_delete);
   el_set(e.el, EL_ADDFN, "zabo-interrupted", "the line was interrupted", end_interrupted);
+  el_set(e.el, EL_ADDFN, "zabo-search", "search the history", search_history);
   for (const auto& [keys, function] : kBindings) el_set(e.el, EL_BIND, keys, function, nullptr);
 
   e.file.path = history_default_path();

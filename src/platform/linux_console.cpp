@@ -160,8 +160,11 @@ int LinuxConsole::take_pending(char* buffer, int limit) {
 int LinuxConsole::read_edited_line(char* buffer, int limit, LineKind kind) {
   if (!editing) {
     const int result = read_line(buffer, limit);
-    return result == kEndOfInput && stdin_terminal && kind != LineKind::kCommand ? kCancelled
-                                                                                 : result;
+    if (!stdin_terminal || kind == LineKind::kCommand) return result;
+    // A question left: what follows starts on a line of its own, after the ^C or ^D the
+    // terminal echoed (read_line has ended the line at Ctrl-D where escapes are wanted).
+    if (result == kInterrupted || (result == kEndOfInput && !escapes)) write("\n");
+    return result == kEndOfInput ? kCancelled : result;
   }
   output_flush(out);
   // A long line goes to the machine in the pieces a plain read would give it.

@@ -94,7 +94,12 @@ class PromptKeys(unittest.TestCase):
                 self.assertEqual(self.stack(term), b"")
 
     def test_ctrl_c_or_ctrl_d_at_a_question_leaves_it_and_stops_the_line(self):
-        term = self.start(rows=24, columns=80)
+        for term_type in ("xterm", "dumb"):
+            with self.subTest(TERM=term_type):
+                self.leave_the_questions(term_type)
+
+    def leave_the_questions(self, term_type):
+        term = self.start(rows=24, columns=80, term=term_type)
         for key in (b"\x03", b"\x04"):
             for line, question in ((b"I 5 !", b"I: "), (b"L 5 !", b"Librairie: (zalib) :"),
                                    (b"P 5 !", b"Programme : "),
@@ -104,7 +109,8 @@ class PromptKeys(unittest.TestCase):
                     term.expect(question)
                     term.send(key)
                     # On a line of its own, in its colour.
-                    self.assertTrue(term.expect(MESSAGE).endswith(b"\r\n" + RED))
+                    colour = RED if term_type != "dumb" else b""
+                    self.assertTrue(term.expect(MESSAGE).endswith(b"\r\n" + colour))
                     term.expect(b":- ")
                     # Nothing pushed, nothing run after it, nothing loaded or written.
                     self.assertEqual(self.stack(term), b"")
@@ -191,6 +197,30 @@ class PromptKeys(unittest.TestCase):
         term.send(b"\t")
         rows = screen_lines(term.expect(b"Bonsoir\r\n"))
         self.assertIn(b"Bonjour  dit bonjou", rows)
+    def test_ctrl_r_searches_the_history_under_a_french_label(self):
+        term = self.start(rows=24, columns=80)
+        term.send(b"7 !\n8 !\n71 2 + !\n")
+        term.expect(b"73 \r\n")
+        everything = b""
+        # The most recent line that holds what is typed, then older ones, then none.
+        for keys, shown in ((b"\x127", b"recherche '7' : 71 2 + !"),
+                            (b"\x12", b"recherche '7' : 7 !"),
+                            (b"\x12", b"recherche (rien) '7' : 7 !")):
+            term.send(keys)
+            everything += term.expect(shown)
+        term.send(b"\n")
+        everything += term.expect(b"7 \r\n")
+        # Ctrl-G gives the line back as it was; an arrow leaves the search to edit the line.
+        term.send(b"5\x1271\x07 6 + !\n")
+        everything += term.expect(b"11 \r\n")
+        term.send(b"\x128" + b"\x1b[D" + b"9\n")
+        everything += term.expect(b"\r\n9 \r\n")  # the line 8 9! ran
+        # Ctrl-C in the search drops the line as at the prompt.
+        term.send(b"\x1271\x03")
+        everything += term.expect(MESSAGE)
+        self.assertNotIn(b"bck", everything)
+        self.assertEqual(self.stack(term), b"7 8 73 7 11 8 9")
+
     def test_a_huge_window_costs_the_editor_no_more_than_a_sane_one(self):
         def peak_kib(term):
             with open(f"/proc/{term.pid}/status") as f:

@@ -80,8 +80,9 @@ std::string line_editor_status(std::string_view machine_text, bool colour) {
   }
   std::string text = visible_utf8(wide);
   if (!colour || text.empty()) return text;
-  // Dim, and back to normal intensity: the colour of the typed text stays.
-  return prompt_for_editor(std::string("\1\x1b[2m\1") + text + "\1\x1b[22m\1");
+  // Dim, and back to normal intensity: the colour of the typed text stays. The editor draws a
+  // sequence with the character after it, so a blank after the text carries the last one.
+  return prompt_for_editor(std::string("\1\x1b[2m\1") + text + "\1\x1b[22m\1 ");
 }
 
 }  // namespace zabo

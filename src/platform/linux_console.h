@@ -87,8 +87,6 @@ void terminal_restore_async();
 void terminal_suspend_async(TerminalSnapshot& snapshot);
 void terminal_resume_async(const TerminalSnapshot& snapshot);
 bool terminal_window_size(int& rows, int& columns);
-// The first character of a line (UTF-8) that the machine's code page has no byte for, or 0.
-char32_t first_unknown_character(std::string_view line);
 
 // signals.cpp
 // What a delivered SIGINT or SIGQUIT calls, with kSigInt or kSigBreak; it runs inside the signal
@@ -113,6 +111,10 @@ int64_t epoch_seconds();
 
 // data_dir.cpp
 std::string find_data_directory();
+
+// linux_console.cpp: the first character of a typed line (UTF-8) that the machine's code page
+// has no byte for, or 0.
+char32_t first_unknown_character(std::string_view line);
 
 class LinuxConsole : public Platform {
  public:

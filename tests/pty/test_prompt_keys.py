@@ -152,7 +152,7 @@ class PromptKeys(unittest.TestCase):
         self.assertEqual(term.status, 0)
 
     def test_the_stacks_beside_the_prompt(self):
-        dim = b"\x1b[2mS 3: 7 5 \x1b[22m2"
+        dim = b"\x1b[2mS 3: 7 5 2\x1b[22m "
         cases = [
             # (what, environment, columns, what shows beside the prompt, or None)
             ("a wide window", {"ZABO_RPROMPT": None}, 80, dim),

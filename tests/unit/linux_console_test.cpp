@@ -160,10 +160,8 @@ TEST(EditorText, ControlCharactersAreShownNeverObeyed) {
   EXPECT_EQ(visible_utf8(L"\x9b"
                          L"1m \x00e9"),
             "?1m \xC3\xA9");
-  // The stacks beside the prompt: dim, back to normal before the last character.
-  EXPECT_EQ(line_editor_status("S 1: 5", true),
-            "\1\x1b[2m\1S 1: \1\x1b[22m\1"
-            "5");
+  // The stacks beside the prompt: dim, back to normal with the blank after them.
+  EXPECT_EQ(line_editor_status("S 1: 5", true), "\1\x1b[2m\1S 1: 5\1\x1b[22m\1 ");
   EXPECT_EQ(line_editor_status("S 1: '\x1b'", false), "S 1: '^['");
 }
 

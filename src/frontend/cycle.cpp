@@ -26,7 +26,7 @@ void cycle_begin(Context& ctx) {
   m.instruction_count = 0;
 }
 
-LineEnd cycle_run_line(Context& ctx, int64_t line_start_time, int64_t guard_limit) {
+LineEnd cycle_run_line(Context& ctx, int64_t line_start_time, int64_t guard_limit, bool typed) {
   Machine& m = ctx.machine;
   const char* line = m.program_buffer.data();
   // Text before the first section mark is only read for definitions; the run starts at it.
@@ -34,7 +34,7 @@ LineEnd cycle_run_line(Context& ctx, int64_t line_start_time, int64_t guard_limi
   const bool has_mark = *cursor == kSectionMark;
 
   if (!parens_balanced(ctx, line)) return LineEnd::kNext;
-  if (parse_definitions(ctx, line) > 0 && !has_mark) return LineEnd::kNext;
+  if (parse_definitions(ctx, line, typed) > 0 && !has_mark) return LineEnd::kNext;
 
   m.print_count = 0;
   if (*cursor != 0) {

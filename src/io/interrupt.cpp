@@ -32,6 +32,8 @@ int32_t interrupt_last_signal() {
 
 int report_interrupts(Context& ctx) {
   int reported = 0;
+  // First, so that an interrupt arriving from here on is one the next read waits for.
+  ctx.platform.forget_interrupts();
   // A handler may do no more than set flags here, so its message is shown from the main
   // thread, after whatever the run printed before it.
   while (g_pending_interrupts.load(std::memory_order_relaxed) > 0) {

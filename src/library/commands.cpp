@@ -298,6 +298,7 @@ void library_save(Context& ctx, const char* name) {
     }
     return;
   }
+  ctx.phrases.unsaved.fill(0);
   const SaveForm form = save_form(ctx);
   for (int32_t i = 0; i < ctx.phrases.phrase_count; ++i) {
     report_changes(ctx, ctx.phrases.phrases[i], form);

@@ -37,7 +37,7 @@ const char* skip_space_and_string(const char* p) {
 
 // Stores one definition; the body runs from just after the name through its '.'.
 void store_definition(Context& ctx, std::string_view name, const char* body, const char* dot,
-                      const char* comment) {
+                      const char* comment, bool typed) {
   body = skip_space(body);
   std::size_t length = static_cast<std::size_t>(dot - body) + 1;
   bool cut = length > static_cast<std::size_t>(kBodyMax);
@@ -50,7 +50,9 @@ void store_definition(Context& ctx, std::string_view name, const char* body, con
   std::memcpy(name_text, name.data(), name.size());
   name_text[name.size()] = 0;
 
-  if (phrase_define(ctx.phrases, name, kept, comment) < 0) {
+  const int32_t slot = phrase_define(ctx.phrases, name, kept, comment);
+  if (slot >= 0) ctx.phrases.unsaved[slot] = typed ? 1 : 0;
+  if (slot < 0) {
     print_format(ctx, "Table des phrases pleine : %s\n", name_text);
   } else if (cut) {
     // A cut body has lost its '.', so the user must hear of it before calling the phrase.
@@ -117,7 +119,7 @@ void read_comment(const char* text, char* out) {
   out[n] = 0;
 }
 
-int32_t parse_definitions(Context& ctx, const char* text) {
+int32_t parse_definitions(Context& ctx, const char* text, bool typed) {
   int32_t count = 0;
   const char* p = text;
   for (;;) {
@@ -156,7 +158,7 @@ int32_t parse_definitions(Context& ctx, const char* text) {
     char comment[kCommentBufferSize];
     read_comment(p + 1, comment);
     ++count;
-    store_definition(ctx, name, body, p, comment);
+    store_definition(ctx, name, body, p, comment, typed);
 
     // The byte right after the '.' is passed over unseen, so a name written against the '.'
     // does not start a definition.

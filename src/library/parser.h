@@ -10,8 +10,9 @@ namespace zabo {
 
 // 1 when the text holds as many '(' as ')', else the message and 0.
 int32_t parens_balanced(Context& ctx, const char* text);
-// Stores every complete definition before the first section mark; returns how many.
-int32_t parse_definitions(Context& ctx, const char* text);
+// Stores every complete definition before the first section mark; returns how many. typed
+// marks them as typed at the prompt and not saved yet; otherwise (a library) the mark goes.
+int32_t parse_definitions(Context& ctx, const char* text, bool typed = false);
 // The comment that may follow the '.' of a definition, with its quotes, into out[80].
 void read_comment(const char* text, char* out);
 

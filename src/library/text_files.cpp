@@ -295,6 +295,29 @@ void set_text_reallocator(TextReallocator reallocator) {
   g_reallocator = reallocator;
 }
 
+namespace {
+
+// Whether an answer read into out came whole. A longer one is read to its line end and dropped,
+// so that nothing of it is taken for the next command line; the line end alone after a full
+// read still makes a whole answer.
+bool answer_complete(Context& ctx, const char* out) {
+  const std::size_t length = std::strlen(out);
+  if (length < static_cast<std::size_t>(kFileNameAnswerLimit - 1) || out[length - 1] == '\n') {
+    return true;
+  }
+  bool only_line_end = true;
+  for (bool first = true;; first = false) {
+    char rest[kFileNameAnswerLimit];
+    const int n = console_read_line(ctx, rest, sizeof rest, LineKind::kFileName);
+    if (n <= 0) return first;
+    const std::string_view piece(rest, static_cast<std::size_t>(n));
+    if (piece != "\n" && piece != "\r\n") only_line_end = false;
+    if (piece.back() == '\n') return first && only_line_end;
+  }
+}
+
+}  // namespace
+
 void prompt_file_name(Context& ctx, const char* label, const char* default_name,
                       bool refuse_library, char* out) {
   const bool has_default = default_name != nullptr && default_name[0] != 0;
@@ -305,8 +328,18 @@ void prompt_file_name(Context& ctx, const char* label, const char* default_name,
     } else {
       print_format(ctx, "%s : ", label);
     }
-    if (console_read_line(ctx, out, kFileNameAnswerLimit, LineKind::kFileName) == kEndOfInput) {
+    const int read = console_read_line(ctx, out, kFileNameAnswerLimit, LineKind::kFileName);
+    if (read == kCancelled) {
+      // Left at a terminal: no default either, nothing is loaded or written.
       out[0] = 0;
+      return;
+    }
+    if (read == kEndOfInput) out[0] = 0;
+    if (read > 0 && !answer_complete(ctx, out)) {
+      print_format(ctx, "Nom de fichier trop long (%d caracteres au plus)\n",
+                   kFileNameAnswerLimit - 1);
+      out[0] = 0;
+      return;
     }
     if (char* line_end = std::strchr(out, '\n')) {
       // A CR LF line end leaves its CR before the line feed; it is not part of the name.

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "linux/line_editor.h"
+#include "platform/codepage.h"
 #include "platform/utf8.h"
 
 namespace zabo {
@@ -18,6 +20,9 @@ constexpr std::string_view kPushTitle = "\x1b[22;0t";
 constexpr char kPromptEscape = '\1';
 // Beyond this, what stands on the cursor's row is no prompt to draw again.
 constexpr std::size_t kPromptMax = 512;
+// The summary of the stacks beside the prompt needs a window this wide, and never gets more.
+constexpr int kStatusLeastColumns = 60;
+constexpr int kStatusMaxWidth = 60;
 
 }  // namespace
 
@@ -42,6 +47,8 @@ void LinuxConsole::start() {
   pending.clear();
   pending_taken = 0;
   ignore_broken_pipes();
+  status_wanted = false;
+  status.clear();
   if (stdin_terminal) terminal_record_start();
   if (stdin_terminal || stdout_terminal) install_terminal_handlers();
 }
@@ -49,14 +56,16 @@ void LinuxConsole::start() {
 bool LinuxConsole::start_line_editor() {
   if (!stdin_terminal || !escapes) return false;
   editing = line_editor_start(in);
+  const char* status_setting = std::getenv("ZABO_RPROMPT");
+  status_wanted = status_setting == nullptr || std::string_view(status_setting) != "0";
   // Between two lines the terminal stays in single keys without echo, so a key typed while a
   // line runs or the moment a prompt shows is never echoed by the terminal: the editor shows it.
   if (editing) terminal_keys_on();
   return editing;
 }
 
-void LinuxConsole::set_completion_names(NameSource source, const void* data) {
-  line_editor_set_names(source, data);
+void LinuxConsole::set_completion_names(NameSource names, NameSource comments, const void* data) {
+  line_editor_set_names(names, comments, data);
 }
 
 void LinuxConsole::note_row(std::string_view bytes, bool machine_text) {
@@ -129,8 +138,12 @@ int LinuxConsole::read_line(char* buffer, int limit) {
   // Whatever the program said must be seen before it waits for an answer.
   output_flush(out);
   int result = input_read_line(in, buffer, limit);
-  // Ctrl-D at a terminal: what comes next, the shell's prompt too, starts on a line of its own.
-  if (result == kEndOfInput && stdin_terminal && escapes) write("\n");
+  if (result == kEndOfInput && stdin_terminal) {
+    // Ctrl-D at a terminal: what comes next, the shell's prompt too, starts on a line of its
+    // own; the terminal can still be read, as Ctrl-D is a key there.
+    if (escapes) write("\n");
+    in.ended = false;
+  }
   return result;
 }
 
@@ -146,7 +159,14 @@ int LinuxConsole::take_pending(char* buffer, int limit) {
 }
 
 int LinuxConsole::read_edited_line(char* buffer, int limit, LineKind kind) {
-  if (!editing) return read_line(buffer, limit);
+  if (!editing) {
+    const int result = read_line(buffer, limit);
+    if (!stdin_terminal || kind == LineKind::kCommand) return result;
+    // A question left: what follows starts on a line of its own, after the ^C or ^D the
+    // terminal echoed (read_line has ended the line at Ctrl-D where escapes are wanted).
+    if (result == kInterrupted || (result == kEndOfInput && !escapes)) write("\n");
+    return result == kEndOfInput ? kCancelled : result;
+  }
   output_flush(out);
   // A long line goes to the machine in the pieces a plain read would give it.
   if (pending_taken < pending.size()) return take_pending(buffer, limit);
@@ -168,23 +188,43 @@ int LinuxConsole::read_edited_line(char* buffer, int limit, LineKind kind) {
     output_flush(out);
   }
   resume_prompt = false;
+  const std::string& right = kind == LineKind::kCommand ? status : std::string();
   std::string line;
-  int result = line_editor_read(prompt, kind, line);
+  int result;
+  for (;;) {
+    result = line_editor_read(prompt, right, kind, line);
+    if (result != 1) break;
+    const char32_t unknown = first_unknown_character(line);
+    if (unknown == 0) break;
+    // The line stays in the history: Up brings it back to be mended.
+    char message[160];
+    char encoded[kUtf8Max];
+    const int size = utf8_encode(unknown, encoded);
+    std::snprintf(message, sizeof message,
+                  "La machine ne connait pas le caractere %.*s (U+%04X) : ligne non executee\n",
+                  size, encoded, static_cast<unsigned>(unknown));
+    write_unconverted(message);
+    // The prompt is drawn again by the editor on the line after the message.
+  }
   // The editor leaves the terminal without line mode or echo; the pager's exact mode again.
   terminal_keys_on();
   row.clear();
   row_width = 0;
   row_drawable = true;
   if (result == kInterrupted) {
-    // The typed text is dropped; after the interrupt's message the same prompt comes again.
+    // The typed text is dropped; after the interrupt's message the same prompt comes again,
+    // unless the interrupt leaves a question.
     write("\n");
-    resume_prompt = true;
+    resume_prompt = kind == LineKind::kCommand;
     return kInterrupted;
   }
   if (result == kEndOfInput) {
     // The shell's prompt, or what the program says next, starts on a line of its own.
-    input_ended = true;
     write("\n");
+    // Ctrl-D at a question leaves it; at the prompt the front end decides whether to end, and
+    // the terminal can still be read unless it is gone.
+    if (kind != LineKind::kCommand && !in.ended) return kCancelled;
+    input_ended = in.ended;
     return kEndOfInput;
   }
   pending.clear();
@@ -196,7 +236,30 @@ int LinuxConsole::read_edited_line(char* buffer, int limit, LineKind kind) {
         reinterpret_cast<const unsigned char*>(line.data()) + i, line.size() - i, true, byte));
     pending.push_back(static_cast<char>(byte));
   }
+  // A line the machine takes in pieces is run as a pipe would run it, but the user hears of it.
+  const std::size_t length = pending.size() - (pending.back() == '\n' ? 1 : 0);
+  if (kind == LineKind::kCommand && length > static_cast<std::size_t>(limit - 1)) {
+    char message[160];
+    std::snprintf(message, sizeof message,
+                  "Ligne de %zu caracteres : la machine en prend %d a la fois, elle est "
+                  "executee en morceaux\n",
+                  length, limit - 1);
+    write_unconverted(message);
+  }
   return take_pending(buffer, limit);
+}
+
+char32_t first_unknown_character(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size()) {
+    char32_t code_point;
+    bool valid;
+    i += static_cast<std::size_t>(
+        utf8_decode(reinterpret_cast<const unsigned char*>(line.data()) + i, line.size() - i, true,
+                    code_point, valid));
+    if (valid && code_point >= 0x80 && unicode_to_cp850(code_point) < 0) return code_point;
+  }
+  return 0;
 }
 
 bool LinuxConsole::row_fits() {
@@ -221,6 +284,26 @@ void LinuxConsole::single_keys(bool on) {
   } else {
     terminal_keys_off();
   }
+}
+
+bool LinuxConsole::at_terminal() {
+  return stdin_terminal;
+}
+
+void LinuxConsole::forget_interrupts() {
+  forget_interrupt_signal();
+}
+
+int LinuxConsole::status_width() {
+  if (!editing || !status_wanted) return 0;
+  int rows = 0, columns = 0;
+  if (!terminal_window_size(rows, columns) || columns < kStatusLeastColumns) return 0;
+  // Half the window at most, so that a line can be typed before it meets the summary.
+  return std::min(columns / 2 - 2, kStatusMaxWidth);
+}
+
+void LinuxConsole::set_status(std::string_view text) {
+  status = line_editor_status(text, colour_enabled);
 }
 
 bool LinuxConsole::window_size(int& rows, int& columns) {

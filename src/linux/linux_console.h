@@ -104,6 +104,8 @@ void ignore_broken_pipes();
 // Waits until standard input has something to read or a signal arrives, without the race
 // between a signal and the start of the wait. Returns 1, kInterrupted or kWoken.
 int wait_for_input();
+// The interrupts so far are reported: the next wait for input waits for a new one.
+void forget_interrupt_signal();
 // Whether the program was continued after a stop, or the window resized, since last asked.
 bool take_continued();
 bool take_resized();
@@ -115,6 +117,10 @@ int64_t epoch_seconds();
 // data_dir.cpp
 std::string find_data_directory();
 
+// linux_console.cpp: the first character of a typed line (UTF-8) that the machine's code page
+// has no byte for, or 0.
+char32_t first_unknown_character(std::string_view line);
+
 class LinuxConsole : public Platform {
  public:
   // Looks at what standard input and output are and at the user's colour wishes.
@@ -122,7 +128,7 @@ class LinuxConsole : public Platform {
   // The line editor, on a terminal that takes escape sequences; false when lines are read
   // plain (no terminal, TERM=dumb, a build without the editor).
   bool start_line_editor();
-  void set_completion_names(NameSource source, const void* data);
+  void set_completion_names(NameSource names, NameSource comments, const void* data);
 
   void write(std::string_view bytes) override;
   void apply_attribute(int32_t attribute) override;
@@ -131,6 +137,10 @@ class LinuxConsole : public Platform {
   int read_edited_line(char* buffer, int limit, LineKind kind) override;
   int read_key() override;
   bool window_size(int& rows, int& columns) override;
+  bool at_terminal() override;
+  void forget_interrupts() override;
+  int status_width() override;
+  void set_status(std::string_view text) override;
   void single_keys(bool on) override;
   void erase_line() override;
   uint32_t tick_count() override;
@@ -164,6 +174,8 @@ class LinuxConsole : public Platform {
   bool input_ended;
   std::string pending;  // the edited line in machine bytes, handed out in pieces
   std::size_t pending_taken;
+  bool status_wanted;  // the summary of the stacks beside the prompt (ZABO_RPROMPT=0: none)
+  std::string status;  // as the editor draws it
 };
 
 }  // namespace zabo

@@ -70,19 +70,21 @@ void print_usage(zabo::LinuxConsole& console) {
                      "Avec FICHIER, ses lignes sont executees comme si elles etaient tapees, sans "
                      "invite ;\n"
                      "FICHIER \"-\" lit les lignes sur l'entree standard.\n"
-                     "  -e LIGNE     execute LIGNE (l'option peut etre repetee), avant FICHIER\n"
-                     "  -i           poursuit avec la session interactive apres FICHIER ou -e\n"
-                     "  -q           pas de banniere au debut de la session\n"
-                     "  -h, --help   affiche cette aide\n"
-                     "  -V, --version affiche la version\n"
+                     "  -e LIGNE        execute LIGNE (l'option peut etre repetee), avant FICHIER\n"
+                     "  -i              poursuit avec la session interactive apres FICHIER ou -e\n"
+                     "  -q              pas de banniere au debut de la session\n"
+                     "  -h, --help      affiche cette aide\n"
+                     "  -V, --version   affiche la version\n"
                      "\n"
                      "A l'invite :\n"
-                     "  H            affiche l'aide (zahelp.txt)\n"
-                     "  L            charge une librairie de phrases (zalib par defaut)\n"
-                     "  ?            montre les piles\n"
-                     "  Q            quitte ZABO++\n"
-                     "  Ctrl-C       arrete la machine en cours d'execution (Ctrl-\\ aussi)\n"
-                     "  Ctrl-D       fin de l'entree : quitte ZABO++\n"
+                     "  H               affiche l'aide (zahelp.txt)\n"
+                     "  L               charge une librairie de phrases (zalib par defaut)\n"
+                     "  ?               montre les piles\n"
+                     "  Q               quitte ZABO++\n"
+                     "  Ctrl-C          arrete la machine en cours d'execution (Ctrl-\\ aussi) ;\n"
+                     "                  a une question (I, L, P, S), l'abandonne\n"
+                     "  Ctrl-D          fin de l'entree : quitte ZABO++ (un second Ctrl-D si des\n"
+                     "                  phrases tapees ne sont pas enregistrees)\n"
                      "\n"
                      "Fichier d'aide et librairie standard : " +
                      data + "/zahelp.txt, " + data +
@@ -151,7 +153,7 @@ std::FILE* open_script(const char* path) {
     error = EISDIR;
   }
   if (file == nullptr) {
-    std::fprintf(stderr, "zabo: ne peux lire %s : %s\n", path, zabo::error_text(error));
+    std::fprintf(stderr, "zabo: impossible de lire %s : %s\n", path, zabo::error_text(error));
   }
   return file;
 }
@@ -199,9 +201,19 @@ std::string_view phrase_name_at(const void* source, int index) {
   return table.phrases[index].name;
 }
 
+std::string_view phrase_comment_at(const void* source, int index) {
+  const auto& table = *static_cast<const zabo::PhraseTable*>(source);
+  if (index < 0 || index >= table.phrase_count) return {};
+  std::string_view comment = table.phrases[index].comment;
+  // Shown beside the name without the quotes it is written in.
+  if (comment.starts_with('"')) comment.remove_prefix(1);
+  if (comment.ends_with('"')) comment.remove_suffix(1);
+  return comment;
+}
+
 // At a terminal the lines are edited, and Tab completes the names in the phrase table.
 void start_line_editor() {
-  g_console.set_completion_names(phrase_name_at, &g_phrases);
+  g_console.set_completion_names(phrase_name_at, phrase_comment_at, &g_phrases);
   g_console.start_line_editor();
 }
 

@@ -130,6 +130,10 @@ int wait_for_input() {
   return result;
 }
 
+void forget_interrupt_signal() {
+  g_signal_seen = 0;
+}
+
 bool take_continued() {
   bool continued = g_continued;
   g_continued = 0;

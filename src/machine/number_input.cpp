@@ -19,6 +19,8 @@ void instruction_input(Context& ctx) {
   char line[kInputLimit];
   int n = console_read_line(ctx, line, kInputLimit);
   set_colour(ctx, 0);
+  // Left at a terminal: nothing is pushed, and the machine stops as for an interrupt.
+  if (n == kCancelled) return;
   if (n == kEndOfInput) {
     // Nothing more will come: end the line, so that a loop around I cannot spin, and let the
     // prompt find the end of the input.

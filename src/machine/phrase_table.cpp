@@ -21,6 +21,12 @@ void phrase_table_clear(PhraseTable& table) {
   std::memset(&table, 0, sizeof table);
 }
 
+int32_t phrase_unsaved_count(const PhraseTable& table) {
+  int32_t count = 0;
+  for (int32_t i = 0; i < table.phrase_count; ++i) count += table.unsaved[i] != 0;
+  return count;
+}
+
 int32_t phrase_find(const PhraseTable& table, std::string_view name) {
   if (name.size() > kNameMax) return -1;
   return phrase_find_hashed(table, name, hash_of(name));

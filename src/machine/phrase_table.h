@@ -27,6 +27,8 @@ struct PhraseTable {
   // Open addressing over name hashes: slot + 1, or 0 for an empty bucket.
   std::array<uint8_t, kPhraseIndexSize> index;
   std::array<uint8_t, kPhraseCapacity> name_length;
+  // 1 for a phrase typed at the prompt (defined or redefined) since the last save.
+  std::array<uint8_t, kPhraseCapacity> unsaved;
 };
 
 // The hash the stepper computes while it scans a name, one byte at a time.
@@ -50,6 +52,9 @@ inline int32_t phrase_find_hashed(const PhraseTable& table, std::string_view nam
 }
 // Index of the phrase with exactly this name, or -1.
 int32_t phrase_find(const PhraseTable& table, std::string_view name);
+
+// How many phrases were typed at the prompt since the last save.
+int32_t phrase_unsaved_count(const PhraseTable& table);
 
 // Empties the table as at program start.
 void phrase_table_clear(PhraseTable& table);

@@ -13,6 +13,8 @@ namespace zabo {
 inline constexpr int kEndOfInput = -1;
 // A signal arrived while the read waited; nothing is lost, the caller reports it and reads again.
 inline constexpr int kInterrupted = -2;
+// A question left by the user at a terminal (Ctrl-C or Ctrl-D while it waits): no answer.
+inline constexpr int kCancelled = -4;
 
 // The key code read_key gives for Esc, alone or as the start of a longer key's sequence.
 inline constexpr int kEscapeKey = 27;
@@ -65,6 +67,18 @@ class Platform {
   virtual void single_keys(bool on) { (void)on; }
   // Takes the cursor back to the start of its row and clears the row (a window only).
   virtual void erase_line() {}
+
+  // Whether a user at a terminal answers: Ctrl-C or Ctrl-D there leaves a question, and
+  // Ctrl-D at the prompt is a key that can be pressed again rather than the end of a file.
+  virtual bool at_terminal() { return false; }
+  // The interrupts that arrived so far have been reported: a read that starts now waits for a
+  // new one.
+  virtual void forget_interrupts() {}
+  // The columns a summary of the stacks beside the prompt may take, 0 when none is shown (no
+  // terminal, a narrow window, turned off); set_status gives the next prompt its summary, in
+  // the machine's bytes.
+  virtual int status_width() { return 0; }
+  virtual void set_status(std::string_view text) { (void)text; }
 
   // Milliseconds of a monotonic clock, wrapping at 2^32.
   virtual uint32_t tick_count() = 0;

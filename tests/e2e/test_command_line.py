@@ -99,8 +99,8 @@ class CommandLine(SessionCase):
             (["-x"], b"zabo: option inconnue : -x\n" + USAGE),
             (["--bogus"], b"zabo: option inconnue : --bogus\n" + USAGE),
             (["-e"], b"zabo: l'option -e demande un argument\n" + USAGE),
-            (["-q", "absent.zb"], b"zabo: ne peux lire absent.zb : fichier introuvable\n"),
-            (["-e", "1 !", "."], b"zabo: ne peux lire . : c'est un repertoire\n"),
+            (["-q", "absent.zb"], b"zabo: impossible de lire absent.zb : fichier introuvable\n"),
+            (["-e", "1 !", "."], b"zabo: impossible de lire . : c'est un repertoire\n"),
         ]
         for args, message in cases:
             with self.subTest(args):
@@ -162,6 +162,17 @@ class CommandLine(SessionCase):
         out = proc.stdout.read()
         self.assertTrue(out.startswith(b"Arret de la machine ...\n"), out)
         self.assertNotIn(b"8 \n", out)
+
+    def test_ctrl_c_while_the_prompt_waits_leaves_the_next_line_whole(self):
+        proc = subprocess.Popen([ZABO, "-q"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, cwd=self.dir)
+        # The prompt is written out before the read waits.
+        self.assertEqual(proc.stdout.read(3), b":- ")
+        proc.send_signal(signal.SIGINT)
+        message = b"Arret de la machine ...\n"
+        self.assertEqual(proc.stdout.read(len(message)), message)
+        out, err = proc.communicate(b"5 ! 4 !\n", timeout=60)
+        self.assertEqual((proc.returncode, out, err), (0, b"5 4 \n:- ", b""))
 
 
 if __name__ == "__main__":

@@ -23,6 +23,9 @@ CASES = [
     ("the end of input at a file-name question takes the default",
      b"L", P + b"Librairie: (zalib) :"),
     ("the end of input at a question without default cancels", b"P", P + b"Programme : " + P),
+    ("a file-name answer longer than 127 bytes is dropped whole",
+     b"P\n" + b"a" * 129 + b"Q\n7 !\n",
+     P + b"Programme : Nom de fichier trop long (127 caracteres au plus)\n" + P + b"7 \n" + P),
 ]
 
 

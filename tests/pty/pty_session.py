@@ -31,7 +31,9 @@ class Terminal:
 
     def __init__(self, argv=None, env=None, term="xterm", rows=0, columns=0, cwd=None,
                  iutf8=True):
-        full_env = dict(os.environ, TERM=term, ZABO_HISTORY="")
+        # The stacks beside the prompt are left to the tests that look at them: the editor draws
+        # them by moving the cursor, which the tests of what a line echoes do not follow.
+        full_env = dict(os.environ, TERM=term, ZABO_HISTORY="", ZABO_RPROMPT="0")
         full_env.pop("NO_COLOR", None)
         if term is None:
             full_env.pop("TERM")

@@ -192,10 +192,14 @@ class LineEditor(unittest.TestCase):
                                    cwd=cwd, timeout=60).stdout
         term = self.start(rows=24, columns=80)
         term.send(line + b"\n")
+        # Said once, before the pieces run.
+        term.expect(b"Ligne de 6001 caracteres : la machine en prend 997 a la fois, elle est "
+                    b"executee en morceaux\r\n")
         term.send(b"?\n")
         term.expect(b"S = {")
         self.assertEqual(b"S = {" + term.expect(b"} ") + b"} ", b"S = {2001 } ")
         self.assertIn(b"S = {2001 } ", piped)
+        self.assertNotIn(b"Ligne de", piped)
 
     def test_pasted_lines_run_one_after_another(self):
         term = self.start()

@@ -125,12 +125,12 @@ class TerminalSession(unittest.TestCase):
         term.send(b"\x03")
         term.expect(b"\r\n" + RED + b"Arret de la machine ...\r\n" + YELLOW)
         term.expect(b":- ")
-        # The interrupt still counts for the next line, whose run stops after its first step.
+        # The interrupt has done its work: the line typed after it runs whole.
         term.send(b"5 ! 4 !\n")
-        term.expect(b"5 \r\n")
+        term.expect(b"5 4 \r\n")
         term.expect(b":- ")
         term.send(b"?\n")
-        term.expect(b"S = {5 } \r\n")
+        term.expect(b"S = {5 4 } \r\n")
         term.send(b"Q\n")
         term.finish()
         self.assertEqual(term.status, 0)

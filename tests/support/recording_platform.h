@@ -49,6 +49,9 @@ class RecordingPlatform : public Platform {
   int window_rows = 0;  // a window of that size when above 0; a pipe otherwise
   int window_columns = 80;
   std::vector<bool> single_keys_calls;
+  bool terminal = false;              // a user at a terminal answers (Ctrl-D is a key there)
+  int status_columns = 0;             // the room for the stacks beside the prompt, 0 for none
+  std::vector<std::string> statuses;  // every summary given to a prompt
 
   void write(std::string_view bytes) override {
     written += bytes.size();
@@ -109,6 +112,9 @@ class RecordingPlatform : public Platform {
     return window_rows > 0;
   }
   void single_keys(bool on) override { single_keys_calls.push_back(on); }
+  bool at_terminal() override { return terminal; }
+  int status_width() override { return status_columns; }
+  void set_status(std::string_view text) override { statuses.emplace_back(text); }
   void erase_line() override {
     if (keep_output) output += "<erase>";
   }

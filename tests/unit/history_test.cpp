@@ -1,4 +1,4 @@
-#include "platform/history.h"
+#include "linux/history.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

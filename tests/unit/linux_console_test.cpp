@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "linux/line_editor.h"
 #include "platform/codepage.h"
 #include "platform/utf8.h"
 
@@ -123,3 +124,52 @@ TEST(Terminal, ConsoleAttributesBecomeSgrSequences) {
 }
 
 }  // namespace zabo
+
+namespace zabo::testing {
+
+TEST(EditorPrompt, SequencesGoWithTheCharacterAfterThem) {
+  const std::string green = "\x1b[92;49m", yellow = "\x1b[93;49m", cyan = "\x1b[96;49m";
+  struct Case {
+    const char* what;
+    std::string row, prompt;
+  } cases[] = {
+      {"plain", ":- ", ":- "},
+      {"a sequence at the end alone is in force already", ":- \1" + yellow + "\1", ":- "},
+      {"side by side, joined", "\1" + yellow + "\1\1" + green + "\1:- \1" + yellow + "\1",
+       "\1" + yellow + green + "\1:-\1" + yellow + "\1 "},
+      {"three at the start", "\1" + cyan + "\1\1" + yellow + "\1\1" + green + "\1:- ",
+       "\1" + cyan + yellow + green + "\1:- "},
+      {"the last character already carries one",
+       "\1" + green + "\1:\1" + cyan + "\1-\1" + yellow + "\1",
+       "\1" + green + "\1:\1" + cyan + yellow + "\1-"},
+      {"a last character in UTF-8 is moved whole", "\1" + green + "\1a\xC3\xA9\1" + yellow + "\1",
+       "\1" + green + "\1a\1" + yellow + "\1\xC3\xA9"},
+      {"sequences alone", "\1" + yellow + "\1", ""},
+      {"the end sets what the start set", "\1" + yellow + "\1:- \1" + yellow + "\1",
+       "\1" + yellow + "\1:- "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(prompt_for_editor(c.row), c.prompt);
+  }
+}
+
+TEST(EditorText, ControlCharactersAreShownNeverObeyed) {
+  EXPECT_EQ(visible_utf8(L"a\x1b[31mb"), "a^[[31mb");
+  EXPECT_EQ(visible_utf8(L"x\ny\x7f\x07"), "x^Jy^?^G");
+  EXPECT_EQ(visible_utf8(L"\x9b"
+                         L"1m \x00e9"),
+            "?1m \xC3\xA9");
+  // The stacks beside the prompt: dim, back to normal with the blank after them.
+  EXPECT_EQ(line_editor_status("S 1: 5", true), "\1\x1b[2m\1S 1: 5\1\x1b[22m\1 ");
+  EXPECT_EQ(line_editor_status("S 1: '\x1b'", false), "S 1: '^['");
+}
+
+TEST(TypedLine, TheFirstCharacterTheMachineCannotHold) {
+  EXPECT_EQ(first_unknown_character("1 2 +\n"), 0u);
+  EXPECT_EQ(first_unknown_character("Pr\xC3\xA9 \xC2\xA7\n"), 0u);  // é and § are in the page
+  EXPECT_EQ(first_unknown_character("1 2 \xE2\x82\xAC\n"), U'\u20AC');
+  EXPECT_EQ(first_unknown_character("\xF0\x9F\x98\x80 \xE2\x82\xAC"), U'\U0001F600');
+}
+
+}  // namespace zabo::testing

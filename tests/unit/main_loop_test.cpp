@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "machine/stack_display.h"
+#include "temp_dir.h"
 #include "world.h"
 
 namespace zabo::testing {
@@ -118,19 +121,95 @@ TEST(MainLoop, SlowRunsReportTheirTime) {
   EXPECT_EQ(w.platform.output, kStart + "-- Temps : 13 sec.\n:- :- :- :- ");
 }
 
-TEST(MainLoop, InterruptAtThePromptShowsAndStopsTheNextRunAfterOneStep) {
+TEST(MainLoop, InterruptAtThePromptShowsAndLeavesTheNextRunWhole) {
   World w;
   w.platform.input = "1 ! 2 ! 3 !\n4 !\n";
   w.platform.interrupt_next_reads = 1;
   EXPECT_EQ(main_loop(w.ctx), 0);
   std::string message = "Arret de la machine ...\n";
-  EXPECT_EQ(w.platform.output, kStart + message + "1 \n:- 4 \n:- ");
+  // The interrupt dropped what was typed; the line typed after it runs to its end.
+  EXPECT_EQ(w.platform.output, kStart + message + "1 2 3 \n:- 4 \n:- ");
   std::size_t at = w.platform.output.find(message);
   EXPECT_EQ(w.platform.colour_at(at), kColourRed);
   EXPECT_EQ(w.platform.colour_at(at + message.size()), kColourYellow);
-  EXPECT_EQ(w.s(), (std::vector<Value>{1, 4}));
+  EXPECT_EQ(w.s(), (std::vector<Value>{1, 2, 3, 4}));
   // Two per cycle (three prompts) and two more when the interrupt was reported.
   EXPECT_EQ(w.platform.installs, 8);
+}
+
+TEST(MainLoop, EndOfInputAtATerminalWarnsOnceOfTypedPhrasesNotSaved) {
+  TempDir dir;
+  {
+    std::ofstream library("bib.txt");
+    library << "Lu 1.\tlu\nLv 2.\n";
+  }
+  const std::string one =
+      "1 phrase tapee n'est pas enregistree (S l'enregistre) ; "
+      "Ctrl-D encore pour quitter\n:- ";
+  const std::string two =
+      "2 phrases tapees ne sont pas enregistrees (S les enregistre) ; "
+      "Ctrl-D encore pour quitter\n:- ";
+  struct Case {
+    const char* what;
+    std::string input;
+    bool terminal;
+    std::string warning;  // after the last prompt of the input, before the program ends
+  } cases[] = {
+      {"one phrase", "Ab 1.\n", true, one},
+      {"a phrase typed twice counts once", "Ab 1. Cd 2.\nAb 3.\n", true, two},
+      {"nothing typed", "1 2 +\n", true, ""},
+      {"through a pipe", "Ab 1.\n", false, ""},
+      {"saved", "Ab 1.\nS\nsaved\n", true, ""},
+      {"typed again after the save", "Ab 1.\nS\nsaved\nCd 2.\n", true, one},
+      {"only loaded", "L\nbib\n", true, ""},
+      {"loaded over a typed one", "Lu 5.\nL\nbib\n", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w;
+    w.platform.terminal = c.terminal;
+    w.platform.input = c.input;
+    EXPECT_EQ(main_loop(w.ctx), 0);
+    const std::string& out = w.platform.output;
+    ASSERT_TRUE(out.ends_with(":- " + c.warning)) << out;
+    // A second end of input leaves, whatever is still not saved.
+    EXPECT_EQ(out.find("Ctrl-D encore"), out.rfind("Ctrl-D encore"));
+  }
+}
+
+TEST(MainLoop, TheStacksGoBesideEveryPromptWhenThePlatformHasRoom) {
+  World w;
+  w.platform.status_columns = 40;
+  w.platform.input = "1 2\n3\n";
+  EXPECT_EQ(main_loop(w.ctx), 0);
+  EXPECT_EQ(w.platform.statuses, (std::vector<std::string>{"S 0", "S 2: 2 1", "S 3: 3 2 1"}));
+  // Nothing of it is written: it is the platform's to draw.
+  EXPECT_EQ(w.platform.output, kStart + ":- :- ");
+}
+
+TEST(StackSummary, MostRecentFirstCutToTheWidth) {
+  struct Case {
+    std::vector<Value> s, m;
+    std::size_t width;
+    std::string summary;
+  } cases[] = {
+      {{}, {}, 40, "S 0"},
+      {{2, 5, 7}, {9}, 40, "S 3: 7 5 2 | M 1: 9"},
+      {{-3}, {}, 40, "S 1: -3"},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {}, 14, "S 9: 9 8 7 .."},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {4, 5}, 30, "S 9: 9 8 7 6 5 4 .. | M 2: 5 4"},
+      {{0xF57B3C4D41}, {}, 40, "S 1: 'A'"},
+      {{123456789}, {}, 7, "S 1: .."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.summary);
+    World w;
+    for (Value v : c.s) w.m.s_stack[++w.m.s_depth] = v;
+    for (Value v : c.m) w.m.m_stack[w.m.m_depth++] = v;
+    std::string summary = stack_summary(w.m, c.width);
+    EXPECT_EQ(summary, c.summary);
+    EXPECT_LE(summary.size(), c.width);
+  }
 }
 
 TEST(MainLoop, FailedHandlerInstallsAreNotReportedByTheCycle) {

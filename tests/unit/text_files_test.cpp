@@ -95,11 +95,32 @@ TEST(PromptFileName, RefusalShowsTheNameInCyanAndReturnsToTheOuterColour) {
   EXPECT_EQ(w.colours.current_colour, kColourYellow);
 }
 
-TEST(PromptFileName, LongAnswerIsCutAt127AndItsRestStaysForTheNextRead) {
-  World w;
-  w.platform.input = std::string(200, 'a') + "\n";
-  EXPECT_EQ(prompt(w, "Programme", nullptr, false), std::string(127, 'a') + ".txt");
-  EXPECT_EQ(w.platform.input_pos, 127u);
+TEST(PromptFileName, AnAnswerLongerThan127IsReadWholeAndDropped) {
+  const std::string too_long = "Nom de fichier trop long (127 caracteres au plus)\n";
+  struct Case {
+    std::string answer;
+    std::string name;     // what the question gives
+    std::string message;  // after the question
+  } cases[] = {
+      {std::string(127, 'a') + "\n", std::string(127, 'a') + ".txt", ""},
+      {std::string(128, 'a') + "\n", "", too_long},
+      {std::string(126, 'a') + "Q\n", std::string(126, 'a') + "Q.txt", ""},
+      {std::string(127, 'a') + "Q\n", "", too_long},
+      {std::string(300, 'a') + "\n", "", too_long},
+      {std::string(127, 'a'), std::string(127, 'a') + ".txt", ""},  // the input's end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer.size());
+    World w;
+    const bool line_end = c.answer.back() == '\n';
+    w.platform.input = c.answer + (line_end ? "7 !\n" : "");
+    EXPECT_EQ(prompt(w, "Programme", nullptr, false), c.name);
+    EXPECT_EQ(w.platform.output, "Programme : " + c.message);
+    // Nothing of the answer is left for the next command line.
+    if (line_end) {
+      EXPECT_EQ(w.platform.input_pos, c.answer.size());
+    }
+  }
 }
 
 TEST(LoadTextFile, SearchesTheNameThenTheCurrentThenTheDataDirectory) {

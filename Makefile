@@ -7,6 +7,8 @@ CMAKE_FLAGS ?=
 DEB_BUILD ?= build-deb
 WEB_BUILD ?= build-web
 PORT ?= 8000
+# 0 leaves the browser tests out of `make test`.
+WEB_TESTS ?= 1
 
 # Ninja when the machine has it, make otherwise.
 NINJA := $(shell command -v ninja 2>/dev/null)
@@ -78,7 +80,8 @@ test:
 	ctest --test-dir $(BUILD) --output-on-failure -j2
 	@missing=""; for need in $(BROWSER_TEST_NEEDS); do what=$${need%:*}; \
 	  command -v "$$what" >/dev/null 2>&1 || missing="$$missing $${need##*:}"; done; \
-	if [ -n "$$missing" ]; then \
+	if [ "$(WEB_TESTS)" = 0 ]; then :; \
+	elif [ -n "$$missing" ]; then \
 	  echo "Browser tests skipped: the page cannot be built here (sudo apt-get install$$missing)"; \
 	else $(MAKE) --no-print-directory test-web; fi
 

@@ -38,3 +38,5 @@ add_custom_command(OUTPUT ${ZABO_SITE}/.stamp
   COMMAND ${CMAKE_COMMAND} -E touch ${ZABO_SITE}/.stamp
   DEPENDS zabo ${ZABO_PAGE_FILES})
 add_custom_target(site ALL DEPENDS ${ZABO_SITE}/.stamp)
+# WebAssembly has no indirect jumps: the stepper's exits go through one switch there.
+target_compile_definitions(zabo_machine PRIVATE ZABO_SWITCH_DISPATCH)

@@ -59,6 +59,7 @@ const page = {
   phrases: [],
   decoder: new TextDecoder(),
   transcript: '',   // everything the engine wrote, as text: the browser tests read it
+  lines: [],        // what the engine said after each line (count, ms), for the benchmark
   lineStart: 0,
   files: new Map(), // name -> Uint8Array, as kept in the browser's storage
   db: null,
@@ -600,6 +601,7 @@ function onMessage(event) {
       term.write('', takeQueue);
       break;
     case 'line':
+      page.lines.push({count: m.info.count, ms: m.info.ms});
       page.running = false;
       $('stop').disabled = true;
       showPhrases(m.info.phrases);

@@ -38,7 +38,11 @@ for (let r = 0; r < repeat; ++r) {
   await page.goto(url);
   await page.waitForFunction(ready, null, {timeout: 30000});
   result.firstPromptMs.push(Date.now() - started);
-  for (const file of files) {
+  // The first file once more with the panel's refreshes off: the panel must not slow the run.
+  for (const [file, panelOff] of [...files.map((f) => [f, false]), [files[0], true]]) {
+    await page.evaluate((off) => {
+      zaboPage.panelOff = off;
+    }, panelOff);
     const lines = readFileSync(file, 'utf8');
     const before = await page.evaluate(() => zaboPage.lines.length);
     const count = lines.split('\n').filter((l) => l !== '').length;
@@ -46,7 +50,7 @@ for (let r = 0; r < repeat; ++r) {
     await page.waitForFunction((n) => zaboPage.lines.length >= n && zaboPage.waiting &&
                                    zaboPage.waiting.ready, before + count, {timeout: 600000});
     const last = await page.evaluate(() => zaboPage.lines[zaboPage.lines.length - 1]);
-    const name = path.basename(file);
+    const name = path.basename(file) + (panelOff ? ' (panel off)' : '');
     (result.workloads[name] ||= []).push({ms: last.ms, count: last.count,
                                           output: await page.evaluate(() => zaboPage.transcript)});
   }

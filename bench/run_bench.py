@@ -347,6 +347,11 @@ def browser_table(args, medians: dict[tuple[str, str], float]) -> None:
     widths = [max(len(r[i]) for r in rows) for i in range(len(rows[0]))]
     for r in rows:
         print("  ".join(c.ljust(widths[i]) for i, c in enumerate(r)).rstrip())
+    first_name = BROWSER_WORKLOADS[names[0]]
+    with_panel = statistics.median(r["ms"] for r in result["workloads"][first_name])
+    without = statistics.median(r["ms"] for r in result["workloads"][first_name + " (panel off)"])
+    print(f"{names[0]} with the panel refreshing: {with_panel:.0f} ms, without: {without:.0f} ms "
+          f"({with_panel / without:.2f})")
     sizes = result["sizes"]
     first = statistics.median(result["firstPromptMs"])
     print(f"zabo.wasm {sizes.get('zabo.wasm', 0) / 1024:.1f} KiB, the whole site "

@@ -536,7 +536,9 @@ function showCount(count, ms) {
 }
 
 function refreshPanel() {
-  if (!page.memory) return;
+  // panelOff: the benchmark's run without the panel, to show that the panel costs the run
+  // nothing.
+  if (!page.memory || page.panelOff) return;
   showStack('s');
   showStack('m');
   if (page.running) {

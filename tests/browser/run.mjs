@@ -291,6 +291,49 @@ test('Q ends the session with a message and a button for a new one', async ({con
   assertIncludes(await screen(page), ':- 5 !\n5', 'new session');
 });
 
+test('Ctrl-D at an empty prompt ends the session', async ({context, url}) => {
+  const page = await open(context, url);
+  await page.keyboard.press('Control+D');
+  await page.waitForSelector('#ended:not([hidden])');
+  assertIncludes(await page.textContent('#ended-text'), 'Fin de la session', 'end message');
+});
+
+test('Ctrl-C while a line is typed drops it and prompts again', async ({context, url}) => {
+  const page = await open(context, url);
+  await page.keyboard.type('12 3');
+  await page.keyboard.press('Control+C');
+  // The engine reports the interrupt and waits for the line again; the page draws the prompt.
+  await page.waitForFunction(() => zaboPage.transcript.includes('Arret de la machine') &&
+                                 zaboPage.waiting && zaboPage.waiting.ready);
+  await run(page, '7 !');
+  const shown = await screen(page);
+  assertIncludes(shown, 'Arret de la machine ...', 'interrupt message');
+  assertIncludes(shown, ':- 7 !\n7', 'next line');
+  assert(!shown.includes('12 3\n'), 'the dropped line did not run');
+});
+
+test('bad files: one too large is refused, one that is no library loads as at the console',
+     async ({context, url}) => {
+  const page = await open(context, url);
+  await page.setInputFiles('#add-file', {name: 'enorme.txt', mimeType: 'text/plain',
+                                         buffer: Buffer.alloc(5 << 20, 0x41)});
+  await page.waitForSelector('#notice:not([hidden])');
+  assertIncludes(await page.textContent('#notice'), 'trop grand', 'notice');
+  const garbage = Buffer.from('\x00\x01((( pas une librairie\n\xff\xfe)\t\t\n');
+  await page.setInputFiles('#add-file', {name: 'bizarre.txt', mimeType: 'text/plain',
+                                         buffer: garbage});
+  await page.waitForFunction(() => zaboPage.files.has('bizarre.txt'));
+  await page.evaluate(() => term.paste('L\nbizarre\n5 !\n'));
+  await waitForPrompt(page, 3);
+  const dir = mkdtempSync(path.join(tmpdir(), 'zabo-browser-'));
+  writeFileSync(path.join(dir, 'bizarre.txt'), garbage);
+  const native = spawnSync(nativeZabo, [], {input: 'L\nbizarre\n5 !\n', cwd: dir});
+  rmSync(dir, {recursive: true});
+  const shown = stripColours(await transcript(page));
+  assert(shown === native.stdout.toString('utf8'),
+         `page    ${JSON.stringify(shown)}\nconsole ${JSON.stringify(native.stdout.toString())}`);
+});
+
 // Sessions of the console's transcripts, through the page and through a pipe.
 const SESSIONS = [
   '2 3 + !\n?\n',

@@ -1,6 +1,7 @@
 // The browser row of run_bench.py: runs workload files through the page in headless Chromium
 // and prints, as JSON, the time of each file's last line as the worker measured it (the engine's
 // own run, without the page around it), the time to the first prompt, and the site's sizes.
+// Each line's transcript is given too, so that the caller checks what the page printed.
 // Usage: node browser_bench.mjs SITE REPEAT FILE...
 import {spawn} from 'node:child_process';
 import {createRequire} from 'node:module';
@@ -38,8 +39,13 @@ for (let r = 0; r < repeat; ++r) {
   await page.goto(url);
   await page.waitForFunction(ready, null, {timeout: 30000});
   result.firstPromptMs.push(Date.now() - started);
-  // The first file once more with the panel's refreshes off: the panel must not slow the run.
-  for (const [file, panelOff] of [...files.map((f) => [f, false]), [files[0], true]]) {
+  // Each file runs first on a fresh page ("first run": the browser compiles the engine's hot
+  // functions again once they have run a while, and a line already running keeps the first
+  // code), then twice more, with the panel's refreshes on and off: the panel must not slow it.
+  const order = [];
+  for (const f of files) order.push([f, 'first run'], [f, ''], [f, 'panel off']);
+  for (const [file, label] of order) {
+    const panelOff = label === 'panel off';
     await page.evaluate((off) => {
       zaboPage.panelOff = off;
     }, panelOff);
@@ -50,7 +56,7 @@ for (let r = 0; r < repeat; ++r) {
     await page.waitForFunction((n) => zaboPage.lines.length >= n && zaboPage.waiting &&
                                    zaboPage.waiting.ready, before + count, {timeout: 600000});
     const last = await page.evaluate(() => zaboPage.lines[zaboPage.lines.length - 1]);
-    const name = path.basename(file) + (panelOff ? ' (panel off)' : '');
+    const name = path.basename(file) + (label ? ` (${label})` : '');
     (result.workloads[name] ||= []).push({ms: last.ms, count: last.count,
                                           output: await page.evaluate(() => zaboPage.transcript)});
   }

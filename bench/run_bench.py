@@ -334,24 +334,31 @@ def browser_table(args, medians: dict[tuple[str, str], float]) -> None:
         return
     result = json.loads(done.stdout)
     workloads = {w.name: w for w in all_workloads()}
-    rows = [("workload", "native", "browser (in worker)", "browser/native", "check")]
+    rows = [("workload", "native", "browser (in worker)", "browser/native", "first run",
+             "first/native", "check")]
     for n in names:
-        runs = result["workloads"][BROWSER_WORKLOADS[n]]
+        file = BROWSER_WORKLOADS[n]
+        runs = result["workloads"][file]
         browser = statistics.median(r["ms"] for r in runs) / 1000
+        first = statistics.median(r["ms"] for r in result["workloads"][file + " (first run)"]) / 1000
         native = medians.get((n, "zabo"))
+        every = [r for label in ("", " (first run)", " (panel off)")
+                 for r in result["workloads"][file + label]]
         tokens = [re.sub(r"\x1b\[[0-9;]*m", "", r["output"]).split(":- ")[-2].split()
-                  for r in runs]
+                  for r in every]
         ok = all(t[:1] == workloads[n].expected for t in tokens)
         rows.append((n, fmt_time(native) if native else "-", fmt_time(browser),
-                     f"{browser / native:.2f}" if native else "-", "ok" if ok else "MISMATCH"))
+                     f"{browser / native:.2f}" if native else "-", fmt_time(first),
+                     f"{first / native:.2f}" if native else "-", "ok" if ok else "MISMATCH"))
     widths = [max(len(r[i]) for r in rows) for i in range(len(rows[0]))]
     for r in rows:
         print("  ".join(c.ljust(widths[i]) for i, c in enumerate(r)).rstrip())
-    first_name = BROWSER_WORKLOADS[names[0]]
-    with_panel = statistics.median(r["ms"] for r in result["workloads"][first_name])
-    without = statistics.median(r["ms"] for r in result["workloads"][first_name + " (panel off)"])
-    print(f"{names[0]} with the panel refreshing: {with_panel:.0f} ms, without: {without:.0f} ms "
-          f"({with_panel / without:.2f})")
+    for n in names:
+        file = BROWSER_WORKLOADS[n]
+        with_panel = statistics.median(r["ms"] for r in result["workloads"][file])
+        without = statistics.median(r["ms"] for r in result["workloads"][file + " (panel off)"])
+        print(f"{n} with the panel refreshing: {with_panel:.1f} ms, without: {without:.1f} ms "
+              f"({with_panel / without:.2f})")
     sizes = result["sizes"]
     first = statistics.median(result["firstPromptMs"])
     print(f"zabo.wasm {sizes.get('zabo.wasm', 0) / 1024:.1f} KiB, the whole site "

@@ -124,7 +124,8 @@ function storeFile(name, data) {
     } else {
       transaction.objectStore('files').put(data, name);
     }
-    transaction.onerror = () => notice(
+    // A full storage aborts the transaction; the file stays in this session's file system.
+    transaction.onabort = transaction.onerror = () => notice(
         `Le stockage du navigateur a refuse ${name} (plein ?) : le fichier reste dans cette ` +
         'session mais ne sera pas garde.');
   } catch (e) {

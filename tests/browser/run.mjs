@@ -2,7 +2,7 @@
 // page shows. Usage: node run.mjs SITE NATIVE_ZABO [case name filter]
 import {spawn, spawnSync} from 'node:child_process';
 import {createRequire} from 'node:module';
-import {mkdtempSync, rmSync, writeFileSync} from 'node:fs';
+import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -169,7 +169,13 @@ test('S, reload, L brings the phrases and the stack back', async ({context, url}
   await waitForPrompt(page, 4);
   // The save reaches the browser's storage once the page hears of it.
   await page.waitForFunction(() => zaboPage.files.has('maLib.txt'));
-  await page.waitForTimeout(200);
+  // The panel lists the saved file; a click downloads it as saved.
+  const [download] = await Promise.all([page.waitForEvent('download'),
+                                        page.click('#files a')]);
+  const saved = readFileSync(await download.path(), 'latin1');
+  assert(download.suggestedFilename() === 'maLib.txt' &&
+             saved.startsWith('Triple\t=2*+.\t"trois fois"\n'),
+         `downloaded ${download.suggestedFilename()}: ${JSON.stringify(saved)}`);
   await page.reload();
   await waitForPrompt(page, 1);
   await typeLine(page, 'L');

@@ -287,6 +287,30 @@ test('H shows the help by pages', async ({context, url}) => {
   await waitForPrompt(page, 2);
 });
 
+test('the standard library is there from the start; L lists it in the panel', async ({context, url}) => {
+  const page = await open(context, url);
+  await typeLine(page, 'L');
+  await page.waitForFunction(() => zaboPage.waiting && zaboPage.waiting.kind === 2);
+  await page.keyboard.press('Enter');
+  await waitForPrompt(page, 2);
+  await page.waitForFunction(() => document.querySelectorAll('#phrases tr').length > 0);
+  const rows = await page.$$eval('#phrases tr', (r) => r.map((row) => row.cells[0].textContent));
+  assertIncludes(await screen(page), rows[0], 'first phrase listed by the terminal too');
+});
+
+test('on a narrow window the panel folds under the terminal', async ({browser, url}) => {
+  const context = await browser.newContext({viewport: {width: 600, height: 900}});
+  try {
+    const page = await open(context, url);
+    const terminal = await page.locator('#terminal').boundingBox();
+    const panel = await page.locator('#panel').boundingBox();
+    assert(panel.y >= terminal.y + terminal.height - 1 && panel.width > 500,
+           `panel at ${JSON.stringify(panel)}, terminal at ${JSON.stringify(terminal)}`);
+  } finally {
+    await context.close();
+  }
+});
+
 test('Q ends the session with a message and a button for a new one', async ({context, url}) => {
   const page = await open(context, url);
   await typeLine(page, 'Q');

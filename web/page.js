@@ -20,6 +20,7 @@ const FILE_OFFERED = -10;
 const SIG_INT = 2;
 // What a line read is for (LineKind).
 const KIND_COMMAND = 1;
+const KIND_FILE_NAME = 2;
 
 const HISTORY_KEY = 'zabo.history';
 const HISTORY_MAX = 500;
@@ -301,14 +302,19 @@ function insert(text) {
   setText(chars.join(''), e.pos + [...text].length);
 }
 
-function complete() {
+// Tab: a phrase name at the prompt, a file name at the questions of L, P and S (the files of
+// the page and the standard library).
+function complete(fileNames) {
   const e = page.edit;
   const chars = [...e.text];
   const before = chars.slice(0, e.pos).join('');
-  const match = before.match(/[A-Z][a-z\u00e0-\u00ff]*$/);
+  const match = before.match(fileNames ? /[^\s]*$/ : /[A-Z][a-z\u00e0-\u00ff]*$/);
   if (!match) return;
   const stem = match[0];
-  const names = page.phrases.map((p) => p[0]).filter((n) => n.startsWith(stem));
+  const known = fileNames ?
+      ['zalib.txt', ...[...page.files].filter(([, data]) => data !== null).map(([n]) => n)] :
+      page.phrases.map((p) => p[0]);
+  const names = [...new Set(known)].sort().filter((n) => n.startsWith(stem));
   if (names.length === 0) return;
   let common = names[0];
   for (const n of names) {
@@ -442,7 +448,9 @@ function editKey(token) {
       return;
     }
     case '\t':
-      if (page.waiting.kind === KIND_COMMAND) complete();
+      if (page.waiting.kind === KIND_COMMAND || page.waiting.kind === KIND_FILE_NAME) {
+        complete(page.waiting.kind === KIND_FILE_NAME);
+      }
       return;
     default:
       if (token.startsWith('\x1b') || token < ' ') return;

@@ -180,11 +180,15 @@ test('S, reload, L brings the phrases and the stack back', async ({context, url}
   await waitForPrompt(page, 1);
   await typeLine(page, 'L');
   await page.waitForFunction(() => zaboPage.waiting && zaboPage.waiting.kind === 2);
-  await typeLine(page, 'maLib');
+  // Tab completes the file's name at the question.
+  await page.keyboard.type('maL');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Enter');
   await waitForPrompt(page, 2);
   await run(page, '?');
   await run(page, '2 Triple !');
   const shown = await screen(page);
+  assertIncludes(shown, 'maLib.txt', 'completed file name');
   assertIncludes(shown, 'Triple', 'phrase listed');
   assertIncludes(shown, 'S = {4 5 }', 'stack back');
   assertIncludes(shown, ':- 2 Triple !\n6', 'phrase runs');

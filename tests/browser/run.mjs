@@ -140,6 +140,17 @@ test('Ctrl-C stops 1(1+) within a second, then a new line runs', async ({context
   console.log(`  stopped after ${took} ms`);
 });
 
+test("the guard stops a line of 10^9 instructions; the page stays live meanwhile",
+     async ({context, url}) => {
+  const page = await open(context, url);
+  await typeLine(page, '1(1+)');
+  await page.waitForFunction(() => zaboPage.running);
+  // The page answers while the worker runs: the panel's counter moves.
+  await page.waitForFunction(() => Number(document.getElementById('count').textContent) > 0);
+  await waitForPrompt(page, 2, 120000);
+  assertIncludes(await screen(page), 'Boucle sans fin...1000000003', 'guard message');
+});
+
 test('the Stop button stops a run', async ({context, url}) => {
   const page = await open(context, url);
   await typeLine(page, '1(1+)');

@@ -406,6 +406,28 @@ test('the page shows what the console writes', async ({context, url}) => {
   }
 });
 
+test('storage refused (a private window): the page says so and the session works',
+     async ({context, url}) => {
+  await context.addInitScript(() => {
+    indexedDB.open = () => {
+      throw new DOMException('refused', 'SecurityError');
+    };
+    Storage.prototype.setItem = () => {
+      throw new DOMException('refused', 'QuotaExceededError');
+    };
+  });
+  const page = await open(context, url);
+  assertIncludes(await page.textContent('#notice'), 'stockage du navigateur est refuse', 'notice');
+  await run(page, 'Un 1.');
+  await typeLine(page, 'S');
+  await page.waitForFunction(() => zaboPage.waiting && zaboPage.waiting.kind === 2);
+  await typeLine(page, 'ici');
+  await waitForPrompt(page, 3);
+  await page.waitForFunction(() => zaboPage.files.has('ici.txt'));
+  await run(page, 'Un !');
+  assertIncludes(await screen(page), ':- Un !\n1', 'session goes on');
+});
+
 test('a page without cross-origin isolation says what the host must send', async ({browser}) => {
   const {server, url} = await startServer(site, false);
   try {

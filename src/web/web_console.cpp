@@ -28,9 +28,9 @@ EM_JS(void, js_exit, (int status), { globalThis.zaboHost.exit(status); });
 // Output may wait this long for more before it goes to the page.
 constexpr uint32_t kFlushMs = 40;
 constexpr std::size_t kFlushBytes = 16 * 1024;
-// The raw UTF-8 of a line typed on the page: a line of the machine's limit, each byte at most
-// a few bytes long.
-constexpr int kTypedCapacity = 4096;
+// The raw UTF-8 of a line typed on the page: the text area of the buffer shared with the page
+// (TEXT_CAPACITY in page.js), which cuts a longer line there.
+constexpr int kTypedCapacity = 8192;
 
 // The incoming file: a name, a line feed, then the bytes; its size is the program buffer's, the
 // most that L or P could take.

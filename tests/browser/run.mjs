@@ -388,6 +388,7 @@ const SESSIONS = [
   'Un 1. Deux 2. \u00a7 Un Deux + !\n',
   'R\u00e9sultat 42.\nR\u00e9sultat !\nF\n',
   '1 2 3 < > + 4 # - ! 10(=!1-)X 0 5 - 3 / ! 7 0 / !\n',
+  ' '.repeat(997) + '5 !\n',
 ];
 
 test('the page shows what the console writes', async ({context, url}) => {
@@ -396,8 +397,8 @@ test('the page shows what the console writes', async ({context, url}) => {
     const expected = native.stdout.toString('utf8');
     const page = await open(context, url);
     await page.evaluate((text) => term.paste(text), session);
-    const lines = session.split('\n').length - 1;
-    await waitForPrompt(page, lines + 1);
+    // As many prompts as the console showed: a long line is read in pieces, one per prompt.
+    await waitForPrompt(page, expected.split(PROMPT).length - 1);
     const shown = stripColours(await transcript(page));
     assert(shown === expected,
            `session ${JSON.stringify(session)}:\npage    ${JSON.stringify(shown)}\n` +

@@ -5,6 +5,10 @@ BUILD ?= build
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 DEB_BUILD ?= build-deb
+WEB_BUILD ?= build-web
+PORT ?= 8000
+# 0 leaves the browser tests out of `make test`.
+WEB_TESTS ?= 1
 
 # Ninja when the machine has it, make otherwise.
 NINJA := $(shell command -v ninja 2>/dev/null)
@@ -19,6 +23,9 @@ EDITOR_NEEDS := pkg-config:pkg-config /usr/include/histedit.h:libedit-dev
 TEST_NEEDS := $(BUILD_NEEDS) $(EDITOR_NEEDS) python3:python3 \
   /usr/include/gtest/gtest.h:libgtest-dev groff:groff-base
 DEB_NEEDS := $(BUILD_NEEDS) $(EDITOR_NEEDS) dpkg-shlibdeps:dpkg-dev file:file
+# The page: Debian's Emscripten, and node with npm for the terminal widget and the test driver.
+WEB_NEEDS := cmake:cmake emcmake:emscripten node:nodejs npm:npm
+BROWSER_TEST_NEEDS := $(WEB_NEEDS) chromium:chromium
 # Stops with one apt-get line naming the packages of everything missing.
 define check_needs
 	@missing=""; \
@@ -52,7 +59,7 @@ define configure
 	fi
 endef
 
-.PHONY: all build run test install deb release clean
+.PHONY: all build run test install deb release clean web serve test-web
 
 all: build
 
@@ -71,6 +78,33 @@ test:
 	cmake -S . -B $(BUILD) >/dev/null
 	cmake --build $(BUILD)
 	ctest --test-dir $(BUILD) --output-on-failure -j2
+	@missing=""; for need in $(BROWSER_TEST_NEEDS); do what=$${need%:*}; \
+	  command -v "$$what" >/dev/null 2>&1 || missing="$$missing $${need##*:}"; done; \
+	if [ "$(WEB_TESTS)" = 0 ]; then :; \
+	elif [ -n "$$missing" ]; then \
+	  echo "Browser tests skipped: the page cannot be built here (sudo apt-get install$$missing)"; \
+	else $(MAKE) --no-print-directory test-web; fi
+
+# Debian's Emscripten runs its tools with whatever node is first on the path; they find their
+# modules where Debian keeps them.
+web: export NODE_PATH := /usr/share/nodejs
+web:
+	$(call check_needs,$(WEB_NEEDS))
+	@test -f web/node_modules/@xterm/xterm/lib/xterm.js || npm ci --prefix web --no-audit --no-fund
+	@if [ ! -f $(WEB_BUILD)/.configured ]; then \
+	  emcmake cmake -S . -B $(WEB_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
+	    -DZABO_TESTS=OFF -DZABO_LINE_EDITOR=OFF && touch $(WEB_BUILD)/.configured; \
+	fi
+	cmake --build $(WEB_BUILD)
+	@echo "The page is in $(WEB_BUILD)/site"
+
+serve: web
+	python3 web/serve.py $(WEB_BUILD)/site $(PORT)
+
+# The page in headless Chromium; `make test` runs them when the page can be built.
+test-web: web
+	$(call check_needs,$(BROWSER_TEST_NEEDS))
+	node tests/browser/run.mjs $(WEB_BUILD)/site $(BUILD)/zabo
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
@@ -93,4 +127,4 @@ release:
 	cmake --build build-release
 
 clean:
-	rm -rf $(BUILD) build-release $(DEB_BUILD)
+	rm -rf $(BUILD) build-release $(DEB_BUILD) $(WEB_BUILD)

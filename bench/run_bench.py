@@ -13,6 +13,7 @@ Standard library only; installs nothing.
 from __future__ import annotations
 
 import argparse
+import json
 import os
 import re
 import shutil
@@ -308,6 +309,63 @@ def measure_startup(argv: list[str], runs: int, stdin_path: Path | None) -> tupl
     return statistics.median(times), peak_rss(argv, stdin_path, 60)
 
 
+BROWSER_WORKLOADS = {"countdown": "countdown.zabo", "fib": "fib.zabo"}
+
+
+def browser_table(args, medians: dict[tuple[str, str], float]) -> None:
+    """The browser row: countdown and fib in the page in headless Chromium, timed inside the
+    worker, against the native binary's medians of this run; then the site's sizes and the time
+    from opening the page to its first prompt."""
+    site = args.web_dir / "site"
+    chromium = os.environ.get("ZABO_CHROMIUM", "/usr/bin/chromium")
+    if not (site / "zabo.wasm").exists() or not shutil.which("node") or not os.path.exists(chromium):
+        print(f"\nbrowser row not run: needs make web ({site}), node and {chromium}")
+        return
+    names = [n for n in BROWSER_WORKLOADS if not args.only or n in args.only]
+    if not names:
+        return
+    print(f"\nBrowser: the page in headless Chromium, {args.repeat} page loads", flush=True)
+    done = subprocess.run(
+        ["node", str(REPO / "bench" / "browser_bench.mjs"), str(site), str(args.repeat)]
+        + [str(workload_path(BROWSER_WORKLOADS[n])) for n in names],
+        stdout=subprocess.PIPE, text=True, timeout=args.timeout, check=False)
+    if done.returncode != 0:
+        print(f"browser run failed (status {done.returncode})")
+        return
+    result = json.loads(done.stdout)
+    workloads = {w.name: w for w in all_workloads()}
+    rows = [("workload", "native", "browser (in worker)", "browser/native", "first run",
+             "first/native", "check")]
+    for n in names:
+        file = BROWSER_WORKLOADS[n]
+        runs = result["workloads"][file]
+        browser = statistics.median(r["ms"] for r in runs) / 1000
+        first = statistics.median(r["ms"] for r in result["workloads"][file + " (first run)"]) / 1000
+        native = medians.get((n, "zabo"))
+        every = [r for label in ("", " (first run)", " (panel off)")
+                 for r in result["workloads"][file + label]]
+        tokens = [re.sub(r"\x1b\[[0-9;]*m", "", r["output"]).split(":- ")[-2].split()
+                  for r in every]
+        ok = all(t[:1] == workloads[n].expected for t in tokens)
+        rows.append((n, fmt_time(native) if native else "-", fmt_time(browser),
+                     f"{browser / native:.2f}" if native else "-", fmt_time(first),
+                     f"{first / native:.2f}" if native else "-", "ok" if ok else "MISMATCH"))
+    widths = [max(len(r[i]) for r in rows) for i in range(len(rows[0]))]
+    for r in rows:
+        print("  ".join(c.ljust(widths[i]) for i, c in enumerate(r)).rstrip())
+    for n in names:
+        file = BROWSER_WORKLOADS[n]
+        with_panel = statistics.median(r["ms"] for r in result["workloads"][file])
+        without = statistics.median(r["ms"] for r in result["workloads"][file + " (panel off)"])
+        print(f"{n} with the panel refreshing: {with_panel:.1f} ms, without: {without:.1f} ms "
+              f"({with_panel / without:.2f})")
+    sizes = result["sizes"]
+    first = statistics.median(result["firstPromptMs"])
+    print(f"zabo.wasm {sizes.get('zabo.wasm', 0) / 1024:.1f} KiB, the whole site "
+          f"{sum(sizes.values()) / 1024:.1f} KiB uncompressed; first prompt {first:.0f} ms after "
+          "opening the page (median, local server)")
+
+
 def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--repeat", type=int, default=5,
@@ -327,6 +385,10 @@ def main() -> int:
     ap.add_argument("--timeout", type=float, default=900, help="seconds before a run is killed")
     ap.add_argument("--no-callgrind", action="store_true",
                     help="do not count machine instructions per instruction under callgrind")
+    ap.add_argument("--no-browser", action="store_true",
+                    help="do not run countdown and fib in the page (headless Chromium)")
+    ap.add_argument("--web-dir", type=Path, default=REPO / "build-web",
+                    help="the page's build tree (make web)")
     args = ap.parse_args()
 
     zabo = args.build_dir / "zabo" if args.no_build else build(args.build_dir)
@@ -440,6 +502,9 @@ def main() -> int:
             print("  ".join(c.ljust(cw[i]) for i, c in enumerate(r)).rstrip())
     elif not args.no_callgrind and cg_names:
         print("\nno valgrind: instructions per instruction not counted (apt-get install valgrind)")
+
+    if not args.no_browser:
+        browser_table(args, medians)
 
     gbench = args.build_dir / "bench" / "zabo_bench_stepper"
     if not args.no_gbench and gbench.exists():

@@ -26,6 +26,10 @@ void on_interrupt(int signal_number) {
   g_last_signal.store(signal_number, std::memory_order_relaxed);
 }
 
+InterruptWords interrupt_words() {
+  return {g_stop_flag, &g_pending_interrupts, &g_last_signal};
+}
+
 int32_t interrupt_last_signal() {
   return g_last_signal.load(std::memory_order_relaxed);
 }

@@ -12,6 +12,14 @@ namespace zabo {
 void interrupt_bind(std::atomic<int32_t>* stop_flag);
 // The signal handler proper: only sets the stop flag and counts the interrupt for its message.
 void on_interrupt(int signal_number);
+// The words on_interrupt writes, for a platform whose interrupts come from another thread that
+// shares the memory (the browser's page): it makes the same three stores with atomics.
+struct InterruptWords {
+  std::atomic<int32_t>* stop_flag;  // the bound machine's, or null
+  std::atomic<int32_t>* pending;    // add 1
+  std::atomic<int32_t>* last_signal;
+};
+InterruptWords interrupt_words();
 // The number of the latest signal that stopped the machine since the start, 0 when none came.
 // Unlike the stop flag, no cycle clears it: a script that is interrupted ends.
 int32_t interrupt_last_signal();

@@ -1,0 +1,149 @@
+// The zabo page's engine: owns the records of the one interpreter in the page's Web Worker,
+// wires the browser's console to them and runs the session, telling the page after each line
+// what its panel shows.
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "frontend/cycle.h"
+#include "frontend/main_loop.h"
+#include "io/colour.h"
+#include "io/context.h"
+#include "io/input.h"
+#include "io/interrupt.h"
+#include "io/print.h"
+#include "machine/machine.h"
+#include "machine/phrase_table.h"
+#include "platform/utf8.h"
+#include "random/ranmar.h"
+#include "version.h"
+#include "web/web_console.h"
+
+namespace {
+
+zabo::Machine g_machine;
+zabo::PhraseTable g_phrases;
+zabo::ColourState g_colours;
+zabo::RanmarState g_ranmar;
+zabo::WebConsole g_console;
+
+constexpr const char* kTitle = ZABO_PRODUCT " - Ctrl-C arrete la machine";
+constexpr const char* kPrompt = ":- ";
+// Where the page's files live, and are kept in the browser's storage from.
+constexpr const char* kHome = "/home/web_user";
+
+EM_JS(void, js_line_done, (const char* json, int length),
+      { globalThis.zaboHost.lineDone(json, length); });
+
+// A text of the machine as a JSON string, in UTF-8.
+void append_json_string(std::string& json, std::string_view text) {
+  json.push_back('"');
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == '"' || b == '\\') {
+      json.push_back('\\');
+      json.push_back(c);
+    } else if (b < 0x20 || b == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", b);
+      json.append(escaped);
+    } else {
+      char encoded[zabo::kUtf8Max];
+      json.append(encoded, static_cast<std::size_t>(zabo::cp850_to_utf8(b, encoded)));
+    }
+  }
+  json.push_back('"');
+}
+
+// What the panel shows after a line: the instruction count and time of the line, and the
+// phrase table. The stacks it reads from the shared memory itself.
+void report_line(double elapsed_ms) {
+  std::string json = "{\"count\":" + std::to_string(g_machine.instruction_count) +
+                     ",\"ms\":" + std::to_string(elapsed_ms) + ",\"phrases\":[";
+  for (int32_t i = 0; i < g_phrases.phrase_count; ++i) {
+    const zabo::Phrase& p = g_phrases.phrases[i];
+    if (i > 0) json.push_back(',');
+    json.push_back('[');
+    append_json_string(json, p.name);
+    json.push_back(',');
+    append_json_string(json, p.body);
+    json.push_back(',');
+    append_json_string(json, p.comment);
+    json.push_back(']');
+  }
+  json.append("]}");
+  js_line_done(json.data(), static_cast<int>(json.size()));
+}
+
+// The read-run loop of the console's session (frontend/main_loop.cpp), with the report to
+// the panel after each line.
+int session(zabo::Context& ctx) {
+  zabo::Machine& m = ctx.machine;
+  ctx.platform.set_title(kTitle);
+  zabo::set_colour(ctx, zabo::kColourGreen);
+  zabo::print(ctx, zabo::kBanner);
+  zabo::set_colour(ctx, zabo::kColourYellow);
+  report_line(0);
+  for (;;) {
+    zabo::cycle_begin(ctx);
+    if (m.trace_flag) zabo::set_colour(ctx, zabo::kColourGreen);
+    zabo::print(ctx, kPrompt);
+    zabo::set_colour(ctx, 0);
+    char* line = m.program_buffer.data();
+    line[0] = 0;
+    const int read = zabo::console_read_line(ctx, line, zabo::kLineLimit, zabo::LineKind::kCommand);
+    const int64_t line_start_time = ctx.platform.wall_seconds();
+    if (read == zabo::kEndOfInput || read <= 0) return 0;
+    const double start = emscripten_get_now();
+    const zabo::LineEnd end = zabo::cycle_run_line(ctx, line_start_time, zabo::kEndlessLoopLimit);
+    const double elapsed = emscripten_get_now() - start;
+    g_console.flush();
+    report_line(elapsed);
+    if (end == zabo::LineEnd::kQuit) return 0;
+  }
+}
+
+}  // namespace
+
+// Addresses in the shared memory that the page reads and writes: the stacks and the counter
+// for the panel, the interrupt words for Ctrl-C and the Stop button, the incoming file.
+extern "C" EMSCRIPTEN_KEEPALIVE uintptr_t zabo_address(int which) {
+  const zabo::InterruptWords words = zabo::interrupt_words();
+  switch (which) {
+    case 0:
+      return reinterpret_cast<uintptr_t>(g_machine.s_stack.data());
+    case 1:
+      return reinterpret_cast<uintptr_t>(&g_machine.s_depth);
+    case 2:
+      return reinterpret_cast<uintptr_t>(g_machine.m_stack.data());
+    case 3:
+      return reinterpret_cast<uintptr_t>(&g_machine.m_depth);
+    case 4:
+      return reinterpret_cast<uintptr_t>(&g_machine.instruction_count);
+    case 5:
+      return reinterpret_cast<uintptr_t>(&g_machine.stop_flag);
+    case 6:
+      return reinterpret_cast<uintptr_t>(words.pending);
+    case 7:
+      return reinterpret_cast<uintptr_t>(words.last_signal);
+    case 8:
+      return reinterpret_cast<uintptr_t>(zabo::web_incoming_buffer());
+    case 9:
+      return zabo::web_incoming_capacity();
+    default:
+      return 0;
+  }
+}
+
+int main() {
+  if (chdir(kHome) != 0) std::perror(kHome);
+  zabo::interrupt_bind(&g_machine.stop_flag);
+  zabo::Context ctx{g_machine, g_phrases, g_colours, g_ranmar, g_console};
+  const int status = session(ctx);
+  g_console.exit_program(status);
+  return status;
+}

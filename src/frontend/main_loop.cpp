@@ -65,7 +65,9 @@ int main_loop(Context& ctx, int64_t guard_limit, bool show_banner) {
     // dropped. It does not stop the line typed after it.
     m.stop_flag = 0;
 
-    if (cycle_run_line(ctx, line_start_time, guard_limit, true) == LineEnd::kQuit) return 0;
+    const LineEnd end = cycle_run_line(ctx, line_start_time, guard_limit, true);
+    ctx.platform.line_done();
+    if (end == LineEnd::kQuit) return 0;
   }
 }
 

@@ -79,6 +79,9 @@ class Platform {
   // the machine's bytes.
   virtual int status_width() { return 0; }
   virtual void set_status(std::string_view text) { (void)text; }
+  // A line typed at the prompt has run: a platform that shows the machine beside the session
+  // (the page's panel) shows it now.
+  virtual void line_done() {}
 
   // Milliseconds of a monotonic clock, wrapping at 2^32.
   virtual uint32_t tick_count() = 0;

@@ -9,13 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "frontend/cycle.h"
 #include "frontend/main_loop.h"
 #include "io/colour.h"
 #include "io/context.h"
-#include "io/input.h"
 #include "io/interrupt.h"
-#include "io/print.h"
 #include "machine/machine.h"
 #include "machine/phrase_table.h"
 #include "platform/utf8.h"
@@ -31,8 +28,6 @@ zabo::ColourState g_colours;
 zabo::RanmarState g_ranmar;
 zabo::WebConsole g_console;
 
-constexpr const char* kTitle = ZABO_PRODUCT " - Ctrl-C arrete la machine";
-constexpr const char* kPrompt = ":- ";
 // Where the page's files live, and are kept in the browser's storage from.
 constexpr const char* kHome = "/home/web_user";
 
@@ -79,34 +74,6 @@ void report_line(double elapsed_ms) {
   js_line_done(json.data(), static_cast<int>(json.size()));
 }
 
-// The read-run loop of the console's session (frontend/main_loop.cpp), with the report to
-// the panel after each line.
-int session(zabo::Context& ctx) {
-  zabo::Machine& m = ctx.machine;
-  ctx.platform.set_title(kTitle);
-  zabo::set_colour(ctx, zabo::kColourGreen);
-  zabo::print(ctx, zabo::kBanner);
-  zabo::set_colour(ctx, zabo::kColourYellow);
-  report_line(0);
-  for (;;) {
-    zabo::cycle_begin(ctx);
-    if (m.trace_flag) zabo::set_colour(ctx, zabo::kColourGreen);
-    zabo::print(ctx, kPrompt);
-    zabo::set_colour(ctx, 0);
-    char* line = m.program_buffer.data();
-    line[0] = 0;
-    const int read = zabo::console_read_line(ctx, line, zabo::kLineLimit, zabo::LineKind::kCommand);
-    const int64_t line_start_time = ctx.platform.wall_seconds();
-    if (read == zabo::kEndOfInput || read <= 0) return 0;
-    const double start = emscripten_get_now();
-    const zabo::LineEnd end = zabo::cycle_run_line(ctx, line_start_time, zabo::kEndlessLoopLimit);
-    const double elapsed = emscripten_get_now() - start;
-    g_console.flush();
-    report_line(elapsed);
-    if (end == zabo::LineEnd::kQuit) return 0;
-  }
-}
-
 }  // namespace
 
 // Addresses in the shared memory that the page reads and writes: the stacks and the counter
@@ -143,7 +110,9 @@ int main() {
   if (chdir(kHome) != 0) std::perror(kHome);
   zabo::interrupt_bind(&g_machine.stop_flag);
   zabo::Context ctx{g_machine, g_phrases, g_colours, g_ranmar, g_console};
-  const int status = session(ctx);
+  g_console.on_line_done = report_line;
+  report_line(0);
+  const int status = zabo::main_loop(ctx, zabo::kEndlessLoopLimit, true);
   g_console.exit_program(status);
   return status;
 }

@@ -148,6 +148,7 @@ int WebConsole::read_edited_line(char* buffer, int limit, LineKind kind) {
       at += static_cast<std::size_t>(used > 0 ? used : 1);
     }
     if (pending.empty()) return kEndOfInput;
+    line_started = emscripten_get_now();
   }
   return take_pending(buffer, limit);
 }
@@ -167,6 +168,12 @@ bool WebConsole::window_size(int& rows, int& columns) {
 
 void WebConsole::erase_line() {
   out.append("\r\x1b[K");
+}
+
+void WebConsole::line_done() {
+  const double elapsed = emscripten_get_now() - line_started;
+  flush();
+  if (on_line_done != nullptr) on_line_done(elapsed);
 }
 
 uint32_t WebConsole::tick_count() {

@@ -29,6 +29,10 @@ class WebConsole : public Platform {
   bool install_interrupt_handler(int signal_number) override;
   std::string data_directory() override;
   void exit_program(int status) override;
+  void line_done() override;
+
+  // Called after each line typed at the prompt, with the milliseconds it ran.
+  void (*on_line_done)(double elapsed_ms) = nullptr;
 
   // Hands what is written so far to the page.
   void flush();
@@ -42,6 +46,7 @@ class WebConsole : public Platform {
   uint32_t last_flush = 0;
   std::string pending;  // a line read from the page, in machine bytes, handed out in pieces
   std::size_t pending_taken = 0;
+  double line_started = 0;  // when the page last gave a line, in the page's milliseconds
 };
 
 // The buffer the page writes an added file into: a name line, then the bytes.

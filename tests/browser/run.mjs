@@ -467,5 +467,5 @@ for (const c of cases) {
 }
 server.kill();
 await browser.close();
-console.log(`${ran - failed}/${ran} browser tests passed`);
+console.log(`browser: ${ran - failed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

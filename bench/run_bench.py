@@ -612,7 +612,7 @@ def measure_startup(argv: list[str], runs: int, stdin_path: Path | None) -> tupl
 def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--repeat", type=int, default=5,
-                    help="runs of zabo and gforth-fast per workload (default 5)")
+                    help="runs of zabo, gforth-fast and the Luas per workload (default 5)")
     ap.add_argument("--slow-repeat", type=int, default=3,
                     help="runs of python3 and dc per workload (default 3)")
     ap.add_argument("--startup-runs", type=int, default=200,

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Where the machine instructions of one pass of a workload's loop go, block by block.
 
-Runs a workload (one of run_bench.py's) under callgrind at two sizes, with the count of each
-machine instruction (--dump-instr=yes), takes the difference of the two runs instruction by
-instruction, divides it by the difference of the passes, and prints the straight runs of
+Runs a workload (one of run_bench.py's) under callgrind at two sizes (run_bench.py's callgrind
+sizes unless given), with the count of each machine instruction (--dump-instr=yes), takes the
+difference of the two runs instruction by instruction, divides it by the difference of the
+sizes (passes of the loop, for most workloads), and prints the straight runs of
 machine_run's code that the loop executes: their address, the source line of their first
 instruction, their length, how often they run per pass and their instructions. Start-up and
 definitions drop out with the difference, so the total is the cost of one pass.
@@ -15,7 +16,7 @@ Needs a build with debug information and the Release optimisation, such as
 
 and valgrind and objdump (binutils). Standard library only.
 
-Usage: python3 bench/callgrind_blocks.py build-prof/zabo calls_inc [--passes 100000]
+Usage: python3 bench/callgrind_blocks.py build-prof/zabo calls_inc [--sizes 100000 200000]
 """
 
 from __future__ import annotations
@@ -107,8 +108,8 @@ def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("zabo", type=Path, help="a Release build with debug information")
     ap.add_argument("workload", help="a workload of run_bench.py with a callgrind program")
-    ap.add_argument("--passes", type=int, default=100_000,
-                    help="passes of the smaller run; the larger runs twice as many")
+    ap.add_argument("--sizes", type=int, nargs=2, metavar=("SMALL", "LARGE"),
+                    help="the two sizes (default: run_bench.py's callgrind sizes)")
     ap.add_argument("--min", type=float, default=0.5,
                     help="leave out instructions run fewer times than this per pass")
     args = ap.parse_args()
@@ -116,10 +117,11 @@ def main() -> int:
     if make is None:
         print("workloads:", " ".join(run_bench.CALLGRIND_PROGRAMS))
         return 2
-    n = args.passes
+    low, high = args.sizes or run_bench.CALLGRIND_SIZES[args.workload]
+    n = high - low
     with tempfile.TemporaryDirectory() as tmp:
-        small = run_callgrind(args.zabo, make(n), Path(tmp), "small")
-        large = run_callgrind(args.zabo, make(2 * n), Path(tmp), "large")
+        small = run_callgrind(args.zabo, make(low), Path(tmp), "small")
+        large = run_callgrind(args.zabo, make(high), Path(tmp), "large")
     per_pass = {a: (large[a] - small[a]) / n for a in large}
     blocks = []
     follows = False  # the instruction before this one was kept: a block may go on
@@ -144,7 +146,8 @@ def main() -> int:
         total += cost
         print(f"{b['start']:6x}  {b['source']:<28} {len(b['ops']):3} x {b['runs']:5.2f} = "
               f"{cost:6.1f}  {' '.join(b['ops'])}")
-    print(f"machine_run's own instructions per pass: {total:.1f} (from {n} and {2 * n} passes)")
+    print(f"machine_run's own instructions per unit of size: {total:.1f} "
+          f"(sizes {low} and {high})")
     return 0
 
 

@@ -2,10 +2,13 @@
 """ZABO++ benchmark suite: builds a Release interpreter and times it against peer interpreters.
 
 Every workload is a ZABO++ program fed on standard input (bench/workloads/NAME.zabo) with the
-same algorithm beside it for the peers: gforth-fast (NAME.fs), python3 (NAME.py) and dc
-(NAME.dc). Each program runs several times, the programs of a workload taking turns, and the
-table gives the median wall time, the ratio zabo/peer, zabo's nanoseconds per instruction (the
-count comes from the machine itself) and the peak resident size of each run.
+same algorithm beside it for the peers: gforth-fast (NAME.fs), python3 (NAME.py), dc
+(NAME.dc), lua5.4 and luajit -joff (NAME.lua). Each program runs several times, the programs of
+a workload taking turns, and the table gives the median wall time, the ratio zabo/peer, zabo's
+nanoseconds per instruction (the count comes from the machine itself) and the peak resident size
+of each run. Workloads written from the standard library and loops of ordinary shapes are
+written at each run, with their Forth and Lua peers; every program's output is checked against
+the expected result and against zabo's.
 
 Standard library only; installs nothing.
 """
@@ -33,7 +36,12 @@ GENERATED = REPO / "build-release" / "bench-workloads"
 
 # How to get a peer that is not installed (Debian package names).
 PEER_PACKAGES = {"gforth-fast": "apt-get install gforth", "dc": "apt-get install dc",
-                 "python3": "apt-get install python3"}
+                 "python3": "apt-get install python3", "lua5.4": "apt-get install lua5.4",
+                 "luajit -joff": "apt-get install luajit"}
+# A peer named with its options: the command, then the options (LuaJIT's interpreter alone,
+# its compiler switched off).
+PEER_COMMANDS = {"luajit -joff": ["luajit", "-joff"]}
+DEFAULT_PEERS = ["gforth-fast", "python3", "dc", "lua5.4", "luajit -joff"]
 SLOW_PEERS = {"python3", "dc"}
 TIME = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
 
@@ -113,6 +121,270 @@ def calls_loop_zabo(passes: int) -> str:
     return "".join(f"{n} 1-.\n" for n in names) + f"{passes}(0{names[-1]} X1-)!O!\n"
 
 
+def lua(w: str) -> dict[str, str]:
+    """The Lua peers of a workload: one file, run by lua5.4 and by LuaJIT's interpreter. The
+    files keep to what both read (Lua 5.1's syntax, no integer division) and print through
+    %d, so that LuaJIT's doubles print as lua5.4's integers."""
+    return {"lua5.4": f"{w}.lua", "luajit -joff": f"{w}.lua"}
+
+
+def write_calls_lua() -> None:
+    """The calls workloads for lua5.4 and luajit: 100 local functions that subtract 1 and the
+    same loops as the Forth words."""
+    names = [n.lower() for n in phrase_names()]
+    defs = "".join(f"local function {n}(n)\n  return n - 1\nend\n" for n in names)
+    loops = {
+        "first": f"  while n > 0 do\n    n = {names[0]}(n)\n  end\n",
+        "last": f"  while n > 0 do\n    n = {names[-1]}(n)\n  end\n",
+        "loop": f"  while n > 0 do\n    local _ = {names[-1]}(0)\n    n = n - 1\n  end\n",
+    }
+    for which, loop in loops.items():
+        text = (f"-- calls_{which}: 100 functions that subtract 1 and the loop of "
+                f"calls_{which}.fs\n" + defs + "local function calls(n)\n" + loop
+                + "  return n\nend\n\nprint(string.format(\"%d\", calls(20000000)))\n")
+        (GENERATED / f"calls_{which}.lua").write_text(text)
+
+
+# Workloads written from the standard library (data/zalib.txt: its phrases, defined as the
+# library defines them) and loops of ordinary shapes that no fusion was made for, each with a
+# Forth word and a Lua function of the same algorithm. They are written into GENERATED at each
+# run, so that the phrases follow the library. Every line ends in O!, after the result.
+ZALIB = REPO / "data" / "zalib.txt"
+
+
+def zalib_definitions(names: list[str]) -> str:
+    """The definitions of these phrases, body for body as data/zalib.txt has them."""
+    bodies = {}
+    for line in ZALIB.read_bytes().decode("latin-1").splitlines():
+        fields = line.split("\t")
+        if len(fields) >= 2:
+            bodies[fields[0]] = fields[1]
+    return "".join(f"{name} {bodies[name]}\n" for name in names)
+
+
+@dataclass
+class Shape:
+    """A workload written here: the ZABO++ text for n passes, the Forth and Lua programs for n,
+    the result for n, the n timed and the two n counted under callgrind."""
+    name: str
+    about: str
+    zabo: object          # n -> the whole ZABO++ input
+    forth: object         # n -> the gforth-fast program
+    lua: object           # n -> the Lua program
+    result: object        # n -> the printed result
+    timed: int
+    callgrind: tuple[int, int]
+
+
+def gcd(a: int, b: int) -> int:
+    while b:
+        a, b = b, a % b
+    return abs(a)
+
+
+def collatz_total(n: int) -> int:
+    """Steps of x -> (3x+1)/2 (x odd), x/2 (x even) down to 1, summed over 1..n."""
+    steps = {1: 0}
+    total = 0
+    for start in range(1, n + 1):
+        path, x = [], start
+        while x not in steps:
+            path.append(x)
+            x = (3 * x + 1) // 2 if x % 2 else x // 2
+        k = steps[x]
+        for y in reversed(path):
+            k += 1
+            steps[y] = k
+        total += steps[start]
+    return total
+
+
+def digit_total(n: int) -> int:
+    """The digits of 1..n, summed."""
+    sums = [0] * (n + 1)
+    for i in range(1, n + 1):
+        sums[i] = sums[i // 10] + i % 10
+    return sum(sums)
+
+
+def periodic_sum(n: int, period: int, f) -> int:
+    """f(i % period) summed over i = 1..n."""
+    whole, rest = divmod(n, period)
+    one = sum(f(r) for r in range(period))
+    return whole * one + sum(f(i % period) for i in range(1, rest + 1))
+
+
+def forth_program(comment: str, words: str, call: str) -> str:
+    return f"\\ {comment}\n{words}{call} . cr bye\n"
+
+
+def lua_program(comment: str, functions: str, call: str) -> str:
+    return f"-- {comment}\n{functions}\nprint(string.format(\"%d\", {call}))\n"
+
+
+# The outer loops: n counts down on S while the sum lives under it (sum n: "#<+>" adds the
+# value computed above n) or on M (">+<").
+FORTH_SUM = ("0 swap begin dup 0> while {value} rot + swap 1- repeat drop ;\n")
+LUA_SUM = ("local function run(n)\n  local sum = 0\n  while n > 0 do\n"
+           "    sum = sum + {value}\n    n = n - 1\n  end\n  return sum\nend\n")
+
+
+def shapes() -> list[Shape]:
+    last = phrase_names()[:99] + ["Last"]
+    return [
+        Shape("calls_inc", "100 phrases, the last Last 1+.; a loop (0Last X1-) pushes 0, calls "
+              "it, drops, counts down",
+              lambda n: "".join(f"{p} 1-.\n" for p in last[:-1]) + f"Last 1+.\n{n}(0Last X1-)!O!\n",
+              lambda n: forth_program(
+                  "calls_inc: 99 words that subtract 1 and last, which adds 1; a loop pushes 0, "
+                  "calls last, drops its result and counts down",
+                  "".join(f": {p.lower()} 1- ;\n" for p in last[:-1]) + ": last 1+ ;\n"
+                  ": calls ( n -- n' ) begin dup 0> while 0 last drop 1- repeat ;\n",
+                  f"{n} calls"),
+              lambda n: lua_program(
+                  "calls_inc: the loop of calls_inc.fs",
+                  "".join(f"local function {p.lower()}(n)\n  return n - 1\nend\n"
+                          for p in last[:-1]) + "local function last(n)\n  return n + 1\nend\n"
+                  "local function calls(n)\n  while n > 0 do\n    local _ = last(0)\n"
+                  "    n = n - 1\n  end\n  return n\nend\n", f"calls({n})"),
+              lambda n: 0, 30_000_000, (200_000, 400_000)),
+        Shape("cubes", "Sq =*. and Cube =Sq*.; 0 n(=8%Cube#<+>1-)X sums (i mod 8)^3",
+              lambda n: f"Sq =*.\nCube =Sq*.\n0 {n}(=8%Cube#<+>1-)X!O!\n",
+              lambda n: forth_program(
+                  "cubes: sum of (i mod 8)^3 for i = n down to 1, cube calling sq",
+                  ": sq ( a -- a*a ) dup * ;\n: cube ( a -- a^3 ) dup sq * ;\n"
+                  ": run ( n -- sum ) " + FORTH_SUM.format(value="dup 8 mod cube"), f"{n} run"),
+              lambda n: lua_program(
+                  "cubes: sum of (i mod 8)^3 for i = n down to 1, cube calling sq",
+                  "local function sq(a)\n  return a * a\nend\n"
+                  "local function cube(a)\n  return a * sq(a)\nend\n"
+                  + LUA_SUM.format(value="cube(n % 8)"), f"run({n})"),
+              lambda n: periodic_sum(n, 8, lambda r: r ** 3), 3_000_000, (100_000, 200_000)),
+        Shape("lib_puissance", "the library's Puissance; 0 n(=8%5 Puissance#<+>1-)X sums "
+              "(i mod 8)^5",
+              lambda n: zalib_definitions(["Puissance"]) + f"0 {n}(=8%5 Puissance#<+>1-)X!O!\n",
+              lambda n: forth_program(
+                  "lib_puissance: sum of (i mod 8)^5, the power by repeated products",
+                  ": puissance ( a b -- a^b ) 1 swap begin dup 0> while 1- >r over * r> repeat "
+                  "drop nip ;\n: run ( n -- sum ) "
+                  + FORTH_SUM.format(value="dup 8 mod 5 puissance"), f"{n} run"),
+              lambda n: lua_program(
+                  "lib_puissance: sum of (i mod 8)^5, the power by repeated products",
+                  "local function puissance(a, b)\n  local r = 1\n  while b > 0 do\n"
+                  "    b = b - 1\n    r = r * a\n  end\n  return r\nend\n"
+                  + LUA_SUM.format(value="puissance(n % 8, 5)"), f"run({n})"),
+              lambda n: periodic_sum(n, 8, lambda r: r ** 5), 2_000_000, (40_000, 80_000)),
+        Shape("lib_cube", "the library's Cube; 0< n(=1000%Cube>+<1-)X> sums (i mod 1000)^3 on M",
+              lambda n: zalib_definitions(["Cube"]) + f"0< {n}(=1000%Cube>+<1-)X>!O!\n",
+              lambda n: forth_program(
+                  "lib_cube: sum of (i mod 1000)^3",
+                  ": cube ( a -- a^3 ) dup dup * * ;\n: run ( n -- sum ) "
+                  + FORTH_SUM.format(value="dup 1000 mod cube"), f"{n} run"),
+              lambda n: lua_program(
+                  "lib_cube: sum of (i mod 1000)^3",
+                  "local function cube(a)\n  return a * a * a\nend\n"
+                  + LUA_SUM.format(value="cube(n % 1000)"), f"run({n})"),
+              lambda n: periodic_sum(n, 1000, lambda r: r ** 3), 8_000_000, (200_000, 400_000)),
+        Shape("lib_maximum", "the library's Maximum; 0 n(=10%5 Maximum#<+>1-)X sums "
+              "max(i mod 10, 5)",
+              lambda n: zalib_definitions(["Maximum"]) + f"0 {n}(=10%5 Maximum#<+>1-)X!O!\n",
+              lambda n: forth_program(
+                  "lib_maximum: sum of the larger of i mod 10 and 5",
+                  ": maximum ( a b -- max ) 2dup < if nip else drop then ;\n"
+                  ": run ( n -- sum ) " + FORTH_SUM.format(value="dup 10 mod 5 maximum"),
+                  f"{n} run"),
+              lambda n: lua_program(
+                  "lib_maximum: sum of the larger of i mod 10 and 5",
+                  "local function maximum(a, b)\n  if a < b then\n    return b\n  end\n"
+                  "  return a\nend\n" + LUA_SUM.format(value="maximum(n % 10, 5)"),
+                  f"run({n})"),
+              lambda n: periodic_sum(n, 10, lambda r: max(r, 5)), 4_000_000, (100_000, 200_000)),
+        Shape("lib_absolu", "the library's Absolu; 0< n(=7%3- Absolu>+<1-)X> sums "
+              "|i mod 7 - 3| on M",
+              lambda n: zalib_definitions(["Absolu"]) + f"0< {n}(=7%3- Absolu>+<1-)X>!O!\n",
+              lambda n: forth_program(
+                  "lib_absolu: sum of |i mod 7 - 3|",
+                  ": absolu ( a -- |a| ) dup 0< if negate then ;\n"
+                  ": run ( n -- sum ) " + FORTH_SUM.format(value="dup 7 mod 3 - absolu"),
+                  f"{n} run"),
+              lambda n: lua_program(
+                  "lib_absolu: sum of |i mod 7 - 3|",
+                  "local function absolu(a)\n  if a < 0 then\n    return -a\n  end\n"
+                  "  return a\nend\n" + LUA_SUM.format(value="absolu(n % 7 - 3)"), f"run({n})"),
+              lambda n: periodic_sum(n, 7, lambda r: abs(r - 3)), 6_000_000, (100_000, 200_000)),
+        Shape("lib_pgcd", "the library's Pgcd and Absolu; 0 n(=360 Pgcd#<+>1-)X sums gcd(i, 360)",
+              lambda n: zalib_definitions(["Absolu", "Pgcd"]) + f"0 {n}(=360 Pgcd#<+>1-)X!O!\n",
+              lambda n: forth_program(
+                  "lib_pgcd: sum of gcd(i, 360), Euclid's remainders",
+                  ": pgcd ( a b -- g ) abs swap abs begin dup 0> while tuck mod repeat drop ;\n"
+                  ": run ( n -- sum ) " + FORTH_SUM.format(value="dup 360 pgcd"), f"{n} run"),
+              lambda n: lua_program(
+                  "lib_pgcd: sum of gcd(i, 360), Euclid's remainders",
+                  "local function absolu(a)\n  if a < 0 then\n    return -a\n  end\n"
+                  "  return a\nend\n"
+                  "local function pgcd(a, b)\n  local x, y = absolu(b), absolu(a)\n"
+                  "  while y > 0 do\n    x, y = y, x % y\n  end\n  return x\nend\n"
+                  + LUA_SUM.format(value="pgcd(n, 360)"), f"run({n})"),
+              lambda n: sum(gcd(i, 360) for i in range(1, n + 1)), 2_000_000, (40_000, 80_000)),
+        Shape("nested", "two nested loops counting on M: 0< n(=(>1+<1-)X1-)X> gives n(n+1)/2",
+              lambda n: f"0< {n}(=(>1+<1-)X1-)X>!O!\n",
+              lambda n: forth_program(
+                  "nested: an inner loop of i passes for i = n down to 1, each adding 1",
+                  ": nested ( n -- count ) 0 swap begin dup 0> while dup begin dup 0> while "
+                  "rot 1+ -rot 1- repeat drop 1- repeat drop ;\n", f"{n} nested"),
+              lambda n: lua_program(
+                  "nested: an inner loop of i passes for i = n down to 1, each adding 1",
+                  "local function nested(n)\n  local count = 0\n  while n > 0 do\n"
+                  "    local j = n\n    while j > 0 do\n      count = count + 1\n"
+                  "      j = j - 1\n    end\n    n = n - 1\n  end\n  return count\nend\n",
+                  f"nested({n})"),
+              lambda n: n * (n + 1) // 2, 6_000, (800, 1_100)),
+        Shape("collatz", "Collatz steps x -> (3x+1)/2 or x/2 down to 1, summed over 1..n on M",
+              lambda n: f"0< {n}(=1-(1+=2%(X3*1+0)X2/>1+<1-)X1-)X>!O!\n",
+              lambda n: forth_program(
+                  "collatz: steps of x -> (3x+1)/2 (x odd) or x/2 down to 1, summed over 1..n",
+                  ": collatz ( n -- total ) 0 swap begin dup 0> while dup begin dup 1 > while "
+                  "dup 2 mod if 3 * 1+ then 2 / rot 1+ -rot repeat drop 1- repeat drop ;\n",
+                  f"{n} collatz"),
+              lambda n: lua_program(
+                  "collatz: steps of x -> (3x+1)/2 (x odd) or x/2 down to 1, summed over 1..n",
+                  "local function collatz(n)\n  local total = 0\n  while n > 0 do\n"
+                  "    local x = n\n    while x > 1 do\n      if x % 2 == 1 then\n"
+                  "        x = 3 * x + 1\n      end\n      x = x / 2\n"
+                  "      total = total + 1\n    end\n    n = n - 1\n  end\n  return total\nend\n",
+                  f"collatz({n})"),
+              collatz_total, 100_000, (3_000, 6_000)),
+        Shape("digits", "the digits of 1..n summed on M: 0< n(=(=10%>+<10/)X1-)X>",
+              lambda n: f"0< {n}(=(=10%>+<10/)X1-)X>!O!\n",
+              lambda n: forth_program(
+                  "digits: the digits of every number from n down to 1, summed",
+                  ": digitsum ( m -- s ) 0 swap begin dup 0> while dup 10 mod rot + swap 10 / "
+                  "repeat drop ;\n: run ( n -- total ) "
+                  + FORTH_SUM.format(value="dup digitsum"), f"{n} run"),
+              lambda n: lua_program(
+                  "digits: the digits of every number from n down to 1, summed",
+                  "local function digits(n)\n  local total = 0\n  while n > 0 do\n"
+                  "    local m = n\n    while m > 0 do\n      local d = m % 10\n"
+                  "      total = total + d\n      m = (m - d) / 10\n    end\n    n = n - 1\n"
+                  "  end\n  return total\nend\n", f"digits({n})"),
+              digit_total, 2_000_000, (50_000, 100_000)),
+    ]
+
+
+def write_shape_workloads() -> None:
+    """Every workload written here, for zabo, gforth-fast and Lua, at its timed size."""
+    GENERATED.mkdir(parents=True, exist_ok=True)
+    for w in shapes():
+        for ext, make in (("zabo", w.zabo), ("fs", w.forth), ("lua", w.lua)):
+            (GENERATED / f"{w.name}.{ext}").write_text(make(w.timed))
+    write_calls_lua()
+
+
+def shape_workloads() -> list[Workload]:
+    return [Workload(w.name, f"{w.name}.zabo", {"gforth-fast": f"{w.name}.fs", **lua(w.name)},
+                     [str(w.result(w.timed))], w.about) for w in shapes()]
+
+
 def workload_path(file: str) -> Path:
     """A workload's file: written for this run, or kept in bench/workloads."""
     generated = GENERATED / file
@@ -120,30 +392,34 @@ def workload_path(file: str) -> Path:
 
 
 def all_workloads() -> list[Workload]:
-    three = lambda w: {"gforth-fast": f"{w}.fs", "python3": f"{w}.py", "dc": f"{w}.dc"}
+    three = lambda w: {"gforth-fast": f"{w}.fs", "python3": f"{w}.py", "dc": f"{w}.dc",
+                       **lua(w)}
     return [
         Workload("countdown", "countdown.zabo", three("countdown"), ["0"],
                  "100000000(1-): 3x10^8 instructions of loop"),
         Workload("fib", "fib.zabo", three("fib"), [str(fib_naive(30))],
                  "30 Fib! with the doubly recursive phrase Fib"),
         Workload("guard", "guard.zabo",
-                 {"gforth-fast": "guard.fs", "python3": "guard.py"},
+                 {"gforth-fast": "guard.fs", "python3": "guard.py", **lua("guard")},
                  [str(guard_final_top())],
                  "1(1+) until the endless-loop guard stops it", count_from="guard"),
         Workload("calls_first", "calls_first.zabo",
-                 {"gforth-fast": "calls_first.fs", "python3": "calls_first.py"}, ["0"],
+                 {"gforth-fast": "calls_first.fs", "python3": "calls_first.py",
+                  **lua("calls_first")}, ["0"],
                  "100 phrases; a loop calls the first defined"),
         Workload("calls_last", "calls_last.zabo",
-                 {"gforth-fast": "calls_last.fs", "python3": "calls_last.py"}, ["0"],
+                 {"gforth-fast": "calls_last.fs", "python3": "calls_last.py",
+                  **lua("calls_last")}, ["0"],
                  "100 phrases; a loop calls the last defined"),
-        Workload("calls_loop", "calls_loop.zabo", {"gforth-fast": "calls_loop.fs"}, ["0"],
+        Workload("calls_loop", "calls_loop.zabo",
+                 {"gforth-fast": "calls_loop.fs", **lua("calls_loop")}, ["0"],
                  "100 phrases; a loop (0Phvd X1-) pushes 0, calls the last, drops, counts down"),
         Workload("print", "print.zabo", three("print"),
                  [str(n) for n in range(1_000_000, 0, -1)],
                  "1000000(!1-) into a pipe"),
         Workload("text", "text.zabo", three("text"), ["ba"],
                  "10000001 swaps of two bytes of the text register with : and \\"),
-    ]
+    ] + shape_workloads()
 
 
 @dataclass
@@ -152,6 +428,7 @@ class Result:
     times: list[float] = field(default_factory=list)
     counts: list[int] = field(default_factory=list)
     problems: list[str] = field(default_factory=list)
+    first_output: list[str] | None = None  # the tokens of its first run, for the cross-check
 
 
 def run_once(argv: list[str], stdin_path: Path | None, timeout: float) -> tuple[float, int, str]:
@@ -227,6 +504,18 @@ def check(tokens: list[str] | None, expected: list[str]) -> str:
     return f"printed {len(tokens)} tokens, expected {len(expected)}; first difference at {first}"
 
 
+def disagreements(results: dict[str, Result]) -> dict[str, str]:
+    """Every program against the others: the programs whose first output differs from zabo's
+    (beyond the check against the expected result, which would miss an expected value computed
+    wrongly here)."""
+    reference = results["zabo"].first_output
+    found = {}
+    for name, res in results.items():
+        if name != "zabo" and res.first_output != reference:
+            found[name] = "output differs from zabo's"
+    return found
+
+
 def fmt_time(s: float) -> str:
     return f"{s * 1000:.1f} ms" if s < 1 else f"{s:.3f} s"
 
@@ -256,6 +545,17 @@ CALLGRIND_PROGRAMS = {
 CALLGRIND_SIZES = {"countdown": (1_000_000, 2_000_000), "fib": (21, 22),
                    "calls_last": (200_000, 400_000), "calls_loop": (200_000, 400_000),
                    "text": (100_001, 200_001)}
+# The rest: calls_first and print as their timed lines, and every workload written here. guard
+# is left out: its line runs until the guard stops it, so it has one size only; its loop 1+) is
+# countdown's 1-) with an add.
+CALLGRIND_PROGRAMS.update({
+    "calls_first": lambda n: "".join(f"{p} 1-.\n" for p in phrase_names())
+    + f"{n}({phrase_names()[0]})!O!\n",
+    "print": lambda n: f"{n}(!1-)O!\n",
+    **{w.name: w.zabo for w in shapes()},
+})
+CALLGRIND_SIZES.update({"calls_first": (200_000, 400_000), "print": (50_000, 100_000),
+                        **{w.name: w.callgrind for w in shapes()}})
 
 
 def callgrind_once(zabo: Path, program: str, workdir: Path) -> tuple[int, int]:
@@ -296,9 +596,10 @@ def find_peers(selected: list[str]) -> dict[str, list[str]]:
             # The interpreter itself, not a wrapper script (pyenv's shims are shell scripts).
             found[peer] = [sys.executable]
             continue
-        path = shutil.which(peer)
+        command = PEER_COMMANDS.get(peer, [peer])
+        path = shutil.which(command[0])
         if path:
-            found[peer] = [path]
+            found[peer] = [path] + command[1:]
         else:
             print(f"peer {peer} not found: skipped (to get it: {PEER_PACKAGES[peer]})")
     return found
@@ -369,15 +670,15 @@ def browser_table(args, medians: dict[tuple[str, str], float]) -> None:
 def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--repeat", type=int, default=5,
-                    help="runs of zabo and gforth-fast per workload (default 5)")
+                    help="runs of zabo, gforth-fast and the Luas per workload (default 5)")
     ap.add_argument("--slow-repeat", type=int, default=3,
                     help="runs of python3 and dc per workload (default 3)")
     ap.add_argument("--startup-runs", type=int, default=200,
                     help="runs for the start-up time (default 200)")
     ap.add_argument("--only", nargs="*", metavar="WORKLOAD",
                     help="run only these workloads")
-    ap.add_argument("--peers", nargs="*", default=["gforth-fast", "python3", "dc"],
-                    help="peers to compare with (default: gforth-fast python3 dc)")
+    ap.add_argument("--peers", nargs="*", default=DEFAULT_PEERS,
+                    help="peers to compare with (default: " + " ".join(DEFAULT_PEERS) + ")")
     ap.add_argument("--build-dir", type=Path, default=REPO / "build-release")
     ap.add_argument("--no-build", action="store_true", help="use the binary already built")
     ap.add_argument("--no-gbench", action="store_true",
@@ -393,6 +694,7 @@ def main() -> int:
 
     zabo = args.build_dir / "zabo" if args.no_build else build(args.build_dir)
     write_calls_workloads()
+    write_shape_workloads()
     if not zabo.exists():
         print(f"no binary at {zabo}")
         return 2
@@ -433,6 +735,8 @@ def main() -> int:
                         res.counts.append(count)
                 else:
                     tokens, why = out.split(), ""
+                if res.first_output is None:
+                    res.first_output = tokens
                 problem = why or check(tokens, w.expected)
                 if status != 0:
                     problem = f"exit status {status}" + (f"; {problem}" if problem else "")
@@ -440,6 +744,8 @@ def main() -> int:
                     res.problems.append(problem)
                 print(f"  run {r + 1} {name:<12} {fmt_time(wall):>12}"
                       + (f"  MISMATCH: {problem}" if problem else ""), flush=True)
+        for name, problem in disagreements(results).items():
+            results[name].problems.append(problem)
         zmed = statistics.median(results["zabo"].times)
         for name, _, _ in programs:
             res = results[name]

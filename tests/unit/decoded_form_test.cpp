@@ -154,7 +154,10 @@ TEST(DecodedForm, SequencesMeetTheGuardLimitAtTheSameStep) {
       "6(Dd)",             // 1-. in the phrase
       "3(=1-X O<1-)4#1-",  // O reads the count between sequences
       "4(=1 2 3XXX|1-)",   // a run of drops
-      "1(1+)",             // 1+) until the guard
+      // More drops in a row than a sequence may count: the run is cut where the guard's margin
+      // ends.
+      "3(1 2 3 4 5 6 7||X|||X1-)",
+      "1(1+)",  // 1+) until the guard
   };
   for (const std::string& line : lines) {
     for (int64_t limit = 0; limit <= 120; ++limit) {

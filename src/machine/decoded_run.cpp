@@ -37,6 +37,21 @@ namespace {
 //                       next step begins at p, where a NUL ends the run.
 // p must stay in the text whose entries `entries` holds; the _ELSEWHERE forms find that text
 // again, for positions that come from a stack or a skipped group.
+//
+// Built with ZABO_SWITCH_DISPATCH defined, the exits go through one switch on the entry's kind
+// and the mode instead of the tables, as in the stepper.
+#ifdef ZABO_SWITCH_DISPATCH
+#define DISPATCH(in_mode) \
+  do {                    \
+    e = entry_at(p);      \
+    mode = (in_mode);     \
+    goto dispatch;        \
+  } while (0)
+#define SCAN_ON() DISPATCH(ScanMode::kScan)
+#define CONTINUE_ON() DISPATCH(ScanMode::kContinue)
+#define STEP_DISPATCH() DISPATCH(ScanMode::kStepStart)
+#define DISPATCH_IN_MODE() goto dispatch
+#else
 #define DISPATCH(table)   \
   do {                    \
     e = entry_at(p);      \
@@ -44,6 +59,9 @@ namespace {
   } while (0)
 #define SCAN_ON() DISPATCH(scan_table)
 #define CONTINUE_ON() DISPATCH(continue_table)
+#define STEP_DISPATCH() DISPATCH(step_table)
+#define DISPATCH_IN_MODE() goto* tables[static_cast<int>(mode)][e->kind]
+#endif
 #define END_STEP() goto step_end
 #define END_STEP_ELSEWHERE() goto step_end_elsewhere
 #define CONTINUE_ELSEWHERE()          \
@@ -102,6 +120,7 @@ namespace {
 }  // namespace
 
 ZABO_KEEP_EXITS_APART RunEnd machine_run(Context& ctx, Position& cursor, int64_t limit) {
+#ifndef ZABO_SWITCH_DISPATCH
   // One table per mode, made from the list of kinds and differing only at the end of a text.
   static void* step_table[kDecodedKindCount];
   static void* scan_table[kDecodedKindCount];
@@ -120,6 +139,7 @@ ZABO_KEEP_EXITS_APART RunEnd machine_run(Context& ctx, Position& cursor, int64_t
     continue_table[kDecoded_undecoded] = &&decode_in_continue;
   }
   void** const tables[] = {step_table, scan_table, continue_table};  // by ScanMode
+#endif
 
   Machine& m = ctx.machine;
   const PhraseTable& phrases = ctx.phrases;
@@ -495,7 +515,7 @@ decode : {  // an entry not decoded since the texts were last forgotten
   const bool decodable = entries == body_entries ||
                          reinterpret_cast<uintptr_t>(p) - program_text < kDecodedProgramSpan;
   decode_into(m.decoded, *e, phrases, p, decodable);
-  goto* tables[static_cast<int>(mode)][e->kind];
+  DISPATCH_IN_MODE();
 }
 
 bytes : {  // the byte stepper takes the rest of the step from p, in mode
@@ -526,11 +546,32 @@ step_end_elsewhere:
 step_end_tested:
   GUARD_TESTS();
   STOP_TEST();
-  DISPATCH(step_table);
+  STEP_DISPATCH();
 
 step_end:
   GUARD_TESTS();
-  DISPATCH(step_table);
+  STEP_DISPATCH();
+
+#ifdef ZABO_SWITCH_DISPATCH
+dispatch:  // the entry e at p, in mode; the modes differ where the tables do
+  if (e->kind == kDecoded_undecoded) {
+    if (mode == ScanMode::kStepStart) goto decode_at_step_start;
+    if (mode == ScanMode::kScan) goto decode_in_scan;
+    goto decode_in_continue;
+  }
+  if (e->kind == kDecoded_end) {
+    if (mode == ScanMode::kScan) goto end_scanned;
+    if (mode == ScanMode::kContinue) goto step_end;
+  }
+  switch (e->kind) {
+#define ZABO_KIND_CASE(name) \
+  case kDecoded_##name:      \
+    goto op_##name;
+    ZABO_DECODED_KINDS(ZABO_KIND_CASE)
+#undef ZABO_KIND_CASE
+  }
+  __builtin_unreachable();
+#endif
 
 text_ended:
   result = RunEnd::kEndOfText;
@@ -553,6 +594,8 @@ out:
 #undef END_STEP
 #undef CONTINUE_ON
 #undef SCAN_ON
+#undef DISPATCH_IN_MODE
+#undef STEP_DISPATCH
 #undef DISPATCH
 
 }  // namespace zabo

@@ -8,8 +8,9 @@
 // An entry holds until it is forgotten, which sets it back to undecoded (all zero): every entry
 // at the start of every run and whenever a text or the phrase table may have changed as a
 // whole (L, P); a byte written by '\' forgets only the entries that read it, which all stand
-// in the kDecodeWindow positions up to it. Only the range of entries decoded since the last
-// forgetting is cleared, so a short line costs little to forget.
+// in the kDecodeWindow positions up to it (the whole rule: doc/internals.md). Only the range
+// of entries decoded since the last forgetting is cleared, so a short line costs little to
+// forget.
 #pragma once
 
 #include <array>

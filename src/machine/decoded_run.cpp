@@ -6,18 +6,10 @@
 // bodies (instruction_bodies.h), which the byte stepper shares; the rules it keeps are set out
 // in doc/internals.md.
 //
-// It must leave everything as the byte stepper (stepper.cpp) leaves it: every output, every
-// count, every stale position, every effect of a text rewritten while it runs. So it keeps the
-// stepper's steps: it tests the guard count where every step ends, and its exits are the
-// stepper's three (a step ends; the scan goes on; an instruction lets the scan continue), which
-// differ only at a NUL. Whatever an entry does not do itself (every instruction that calls
-// out, every full stack, an unknown name, a byte with no entry) it hands to the byte stepper,
-// which takes the rest of that one step, from the same position and in the same mode; then the
-// run goes on here. A sequence holds step ends within it, so it runs only where the guard
-// cannot stop the run inside it: with the count at least kDecodedMaxCount below the limit.
-// stop_flag is tested where it may have been set (after the byte stepper's steps) and often
-// enough for an interrupt (STOP_TEST); an interrupt is then seen a few steps later than the
-// byte stepper would see it, as if it had come a moment later.
+// It must leave everything as the byte stepper (stepper.cpp) leaves it, so it keeps the
+// stepper's steps and its three exits, and hands every step it does not take itself to the
+// byte stepper. Where it tests the guard and stop_flag, the rule for a hand-off and what
+// forgets its entries: doc/internals.md.
 
 #include <cstdint>
 

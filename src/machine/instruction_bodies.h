@@ -370,59 +370,60 @@ struct Then {
   ZABO_INLINE static bool hands_off(const Value*, Value) { return false; }
 };
 
+// What a sequence's parts add up to, in one record computed once (outside the sequence, which is
+// not complete while its own members are worked out).
+template <class... Parts>
+struct SequenceShape {
+  Op tail;           // ( ) . when the last part is one, whose own code then takes over
+  int inner_steps;   // step ends passed within it, before its last one
+  int min_depth;     // the fewest values S must hold at the start ...
+  int room;          // ... and the room above the top, for every part to act as written
+  bool writes_text;  // its last part writes a text
+  bool well_formed;  // ( ) . and a write only last, a hand-off by value only first
+};
+template <class... Parts>
+constexpr SequenceShape<Parts...> shape_of() {
+  constexpr int kParts = sizeof...(Parts);
+  const Op tails[] = {Parts::kTail...};
+  const bool ends[] = {Parts::kEndsStep...};
+  const int needs[] = {Parts::kNeeds...};
+  const int deltas[] = {Parts::kDelta...};
+  const int grows[] = {Parts::kGrows...};
+  const bool by_value[] = {Parts::kHandsOffByValue...};
+  const bool writes[] = {Parts::kWritesText...};
+  SequenceShape<Parts...> shape{tails[kParts - 1], 0, 0, 0, writes[kParts - 1], true};
+  int depth = 0;
+  for (int i = 0; i < kParts; ++i) {
+    if (i + 1 < kParts) {
+      shape.inner_steps += ends[i];
+      if (tails[i] != kOpCount || writes[i]) shape.well_formed = false;
+    }
+    if (i > 0 && by_value[i]) shape.well_formed = false;
+    if (needs[i] - depth > shape.min_depth) shape.min_depth = needs[i] - depth;
+    if (depth + grows[i] > shape.room) shape.room = depth + grows[i];
+    depth += deltas[i];
+  }
+  return shape;
+}
+
 // A sequence of parts, taken in one jump by the decoded runner. What it counts, the step ends
 // it holds and what S must hold for it all follow from its parts.
 template <class... Parts>
 struct Sequence {
-  static constexpr int kParts = sizeof...(Parts);
-  static constexpr Op kTails[] = {Parts::kTail...};
-  static constexpr bool kEnds[] = {Parts::kEndsStep...};
-  static constexpr int kNeeds[] = {Parts::kNeeds...};
-  static constexpr int kDeltas[] = {Parts::kDelta...};
-  static constexpr int kGrows[] = {Parts::kGrows...};
-  static constexpr bool kByValue[] = {Parts::kHandsOffByValue...};
-  static constexpr bool kWrites[] = {Parts::kWritesText...};
-  // ( ) . when the last part is one, whose own code then takes over; kOpCount otherwise.
-  static constexpr Op kTail = kTails[kParts - 1];
+  static constexpr SequenceShape<Parts...> kShape = shape_of<Parts...>();
+  static constexpr Op kTail = kShape.tail;
   // What the parts count, the tail's own count included.
   static constexpr int kCounts =
       (Parts::kCounts + ...) + (kTail == kOpCount ? 0 : counts_of(kTail));
   // Counted before the tail's own code runs.
   static constexpr int kCountsBeforeTail = (Parts::kCounts + ...);
-  // Step ends passed within it, before its last one.
-  static constexpr int kInnerSteps = [] {
-    int n = 0;
-    for (int i = 0; i + 1 < kParts; ++i) n += kEnds[i];
-    return n;
-  }();
-  // The fewest values S must hold at the start, and the room above the top, for every part to
-  // act as its body says.
-  static constexpr int kMinDepth = [] {
-    int depth = 0, least = 0;
-    for (int i = 0; i < kParts; ++i) {
-      if (kNeeds[i] - depth > least) least = kNeeds[i] - depth;
-      depth += kDeltas[i];
-    }
-    return least;
-  }();
-  static constexpr int kRoom = [] {
-    int depth = 0, most = 0;
-    for (int i = 0; i < kParts; ++i) {
-      if (depth + kGrows[i] > most) most = depth + kGrows[i];
-      depth += kDeltas[i];
-    }
-    return most;
-  }();
+  static constexpr int kInnerSteps = kShape.inner_steps;
+  static constexpr int kMinDepth = kShape.min_depth;
+  static constexpr int kRoom = kShape.room;
+  static constexpr bool kWritesText = kShape.writes_text;
   static_assert(kCounts <= kDecodedMaxCount, "a sequence counts more than the guard's margin");
-  static_assert([] {
-    for (int i = 0; i + 1 < kParts; ++i) {
-      if (kTails[i] != kOpCount) return false;  // ( ) . only last
-      if (kWrites[i]) return false;             // a write only last: it may change what follows
-      if (i > 0 && kByValue[i]) return false;   // a hand-off by value only first, checked at once
-    }
-    return true;
-  }());
-  static constexpr bool kWritesText = kWrites[kParts - 1];
+  static_assert(kShape.well_formed,
+                "( ) . and a write stand only last, a hand-off by value only first");
 
   // S holds what the parts need: otherwise a part would do nothing or overflow, and the byte
   // stepper takes the steps one by one.

@@ -6,7 +6,9 @@
 // effect of it: the scan caches (names and skipped loops, where the run starts) and a literal
 // taken together with the '-' or '+' right after it (op_literal). machine_run_reference is the
 // same stepper without them. The decoded runner (decoded_run.cpp) goes faster still and hands
-// every step it does not take itself to this stepper.
+// every step it does not take itself to this stepper. The instructions are listed in
+// instruction_set.h; the effects both runners share are in instruction_bodies.h; the rules the
+// runners keep are in doc/internals.md.
 
 #include "machine/stepper.h"
 

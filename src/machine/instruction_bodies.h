@@ -98,6 +98,7 @@ struct Effect;
 
 struct EffectDefaults {
   static constexpr int kGrows = 0;
+  static constexpr bool kCanHandOff = false;       // hands_off may be true
   static constexpr bool kHandsOffByValue = false;  // hands_off reads the values, not only depths
   static constexpr bool kAppliesAfterCallOut = false;
   ZABO_INLINE static bool hands_off(const Value*, const Value*, const Machine&) { return false; }
@@ -146,6 +147,7 @@ struct Effect<kOp_remainder> : Operator<value_remainder> {};
 // A product of two values above 2,000,000,000 is warned of, then computed all the same.
 template <>
 struct Effect<kOp_multiply> : Operator<value_multiply> {
+  static constexpr bool kCanHandOff = true;
   static constexpr bool kHandsOffByValue = true;
   static constexpr bool kAppliesAfterCallOut = true;
   ZABO_INLINE static bool hands_off_values(Value a, Value b) {
@@ -164,6 +166,7 @@ struct Effect<kOp_multiply> : Operator<value_multiply> {
 // A full S: the value is not pushed, the message is given and S is emptied.
 struct PushesOnS : EffectDefaults {
   static constexpr int kGrows = 1;
+  static constexpr bool kCanHandOff = true;
   ZABO_INLINE static bool hands_off(const Value* top, const Value* s_full, const Machine&) {
     return top == s_full;
   }
@@ -215,6 +218,7 @@ struct Effect<kOp_from_m> : PushesOnS {
 template <>
 struct Effect<kOp_to_m> : EffectDefaults {
   static constexpr int kNeeds = 1, kDelta = -1;
+  static constexpr bool kCanHandOff = true;
   ZABO_INLINE static bool acts(const Value* top, const Value* s, const Machine&) {
     return top != s;
   }
@@ -281,6 +285,26 @@ struct Effect<kOp_write_char> : EffectDefaults {
   }
   ZABO_INLINE static bool hands_off_values(Value, Value) { return false; }
 };
+
+// The facts the runners rely on, checked against the bodies: an instruction that always calls
+// out has no body of its own (the decoder leaves it to the byte stepper), and an effect that
+// may set stop_flag does so only where it hands off, so that the decoded runner meets the flag
+// after the byte stepper's step, where it tests it.
+#define ZABO_CHECK_FACTS(A, name, bytes, counts, facts, form) ZABO_CHECK_FACTS_##form(name)
+#define ZABO_CHECK_FACTS_own(name)
+#define ZABO_CHECK_FACTS_flow(name) \
+  static_assert(!has_fact(kOp_##name, kCallsOut), "a flow instruction calls out");
+#define ZABO_CHECK_FACTS_effect(name)                                               \
+  static_assert(!has_fact(kOp_##name, kCallsOut), "an effect calls out always");    \
+  static_assert(!has_fact(kOp_##name, kMayStop) || Effect<kOp_##name>::kCanHandOff, \
+                "an effect that may stop must hand off where it does");
+#define ZABO_CHECK_FACTS_run(name) ZABO_CHECK_FACTS_effect(name)
+ZABO_INSTRUCTIONS(ZABO_CHECK_FACTS, )
+#undef ZABO_CHECK_FACTS_run
+#undef ZABO_CHECK_FACTS_effect
+#undef ZABO_CHECK_FACTS_flow
+#undef ZABO_CHECK_FACTS_own
+#undef ZABO_CHECK_FACTS
 
 // Runs the effect of op and gives the byte it wrote into a text: null unless the list says op
 // writes one, so that a runner's forgetting follows from that fact.

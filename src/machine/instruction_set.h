@@ -107,8 +107,9 @@ constexpr int counts_of(Op op) {
 constexpr bool has_fact(Op op, InstructionFact fact) {
   return (kInstructionInfo[op].facts & fact) != 0;
 }
-constexpr bool is_byte_of(Op op, char c) {
-  return kInstructionInfo[op].bytes.find(c) != std::string_view::npos;
+// The one byte of an instruction that has one.
+constexpr char byte_of(Op op) {
+  return kInstructionInfo[op].bytes.size() == 1 ? kInstructionInfo[op].bytes[0] : throw "bytes";
 }
 
 // A call by name, which starts at a capital.
@@ -124,6 +125,10 @@ inline constexpr std::array<Op, 256> kOpOfByte = [] {
   }
   return ops;
 }();
+
+constexpr bool is_byte_of(Op op, char c) {
+  return kOpOfByte[static_cast<unsigned char>(c)] == op;
+}
 
 // No byte means two instructions.
 static_assert([] {

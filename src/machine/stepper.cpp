@@ -286,15 +286,16 @@ op_literal : {  // a number, saturating at the largest value; there are no signe
     // A literal and the '-' or '+' right after it, at once, as the decoded form's sequences of
     // one literal-operator part: the operator ends the step as it would. Only where both would
     // run the usual way: S holds a value for the operator and has room for the push.
-#define LITERAL_THEN(op)                                   \
-  do {                                                     \
-    using Seq = Sequence<LiteralThen<op>>;                 \
-    if (is_byte_of(op, *p) && Seq::fits(top, s, s_full)) { \
-      count += Seq::kCounts - counts_of(kOp_literal);      \
-      Seq::apply(top, m, v);                               \
-      ++p;                                                 \
-      END_STEP();                                          \
-    }                                                      \
+#define LITERAL_THEN(op)                              \
+  do {                                                \
+    using Seq = Sequence<LiteralThen<op>>;            \
+    constexpr char kByte = byte_of(op);               \
+    if (*p == kByte && Seq::fits(top, s, s_full)) {   \
+      count += Seq::kCounts - counts_of(kOp_literal); \
+      Seq::apply(top, m, v);                          \
+      ++p;                                            \
+      END_STEP();                                     \
+    }                                                 \
   } while (0)
     LITERAL_THEN(kOp_subtract);
     LITERAL_THEN(kOp_add);

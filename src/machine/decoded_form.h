@@ -8,53 +8,60 @@
 // An entry holds until it is forgotten, which sets it back to undecoded (all zero): every entry
 // at the start of every run and whenever a text or the phrase table may have changed as a
 // whole (L, P); a byte written by '\' forgets only the entries that read it, which all stand
-// in the kDecodeWindow positions up to it. Only the range of entries decoded since the last
-// forgetting is cleared, so a short line costs little to forget.
+// in the kDecodeWindow positions up to it (the whole rule: doc/internals.md). Only the range
+// of entries decoded since the last forgetting is cleared, so a short line costs little to
+// forget.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "machine/instruction_set.h"
 #include "machine/phrase_table.h"
 
 namespace zabo {
 
-// What an entry means, with the runner's label for it (op_<name> in decoded_run.cpp). One list
-// gives the runner's jump tables and the decoder's names.
+// The fused sequences, each a composition of the parts in instruction_bodies.h: One<op>, an
+// instruction's own byte; LiteralThen<op>, a literal and the instruction right after it; Then<op>,
+// a ( ) or . whose own code ends the sequence. What a sequence counts, the room it needs and the
+// step ends inside it follow from its parts. The decoder tries them in this order and takes the
+// first whose bytes all match, so a longer one stands before its prefix. Adding one is a line
+// here (doc/internals.md).
 // clang-format off
+#define ZABO_DECODED_SEQUENCES(S, A)                                                           \
+  S(A, literal_subtract_loop_end,       LiteralThen<kOp_subtract>, Then<kOp_loop_end>)         \
+  S(A, literal_subtract_return,         LiteralThen<kOp_subtract>, Then<kOp_return>)           \
+  S(A, literal_subtract,                LiteralThen<kOp_subtract>)                             \
+  S(A, literal_add_loop_end,            LiteralThen<kOp_add>, Then<kOp_loop_end>)              \
+  S(A, literal_add,                     LiteralThen<kOp_add>)                                  \
+  S(A, literal_read_char,               LiteralThen<kOp_read_char>)                            \
+  S(A, literal_write_char,              LiteralThen<kOp_write_char>)                           \
+  S(A, swap_literal_subtract,           One<kOp_swap>, LiteralThen<kOp_subtract>)              \
+  S(A, duplicate_literal_subtract_loop, One<kOp_duplicate>, LiteralThen<kOp_subtract>,         \
+                                        Then<kOp_loop>)                                        \
+  S(A, duplicate_literal_subtract,      One<kOp_duplicate>, LiteralThen<kOp_subtract>)
+
+// What an entry means, with the runner's label for it (op_<name> in decoded_run.cpp): a few
+// kinds of the decoded form's own, then one per instruction of the effect, run and flow forms
+// (instruction_set.h), then one per sequence. One list gives the runner's jump tables and the
+// decoder's kinds.
 #define ZABO_DECODED_KINDS(KIND)                                                               \
-  KIND(undecoded)                     /* not decoded since last forgotten: decode it now */     \
-  KIND(bytes)                         /* anything else: the byte stepper takes the step on */   \
-  KIND(end)                           /* the NUL that ends a text */                            \
-  KIND(blanks)                        /* blanks, passed over within the step */                 \
-  KIND(literal)                       /* 123 */                                                 \
-  KIND(literal_add)                   /* 123+ */                                                \
-  KIND(literal_add_loop_end)          /* 123+) */                                               \
-  KIND(literal_subtract)              /* 123- */                                                \
-  KIND(literal_subtract_loop_end)     /* 123-) */                                               \
-  KIND(literal_subtract_return)       /* 123-. */                                               \
-  KIND(literal_read_char)             /* 123: */                                                \
-  KIND(literal_write_char)            /* 123\ */                                                \
-  KIND(call)                          /* Name, of a known phrase */                             \
-  KIND(swap)                          /* # */                                                   \
-  KIND(swap_literal_subtract)         /* #123- */                                               \
-  KIND(add)                           /* + */                                                   \
-  KIND(subtract)                      /* - */                                                   \
-  KIND(multiply)                      /* * */                                                   \
-  KIND(divide)                        /* / */                                                   \
-  KIND(remainder)                     /* % */                                                   \
-  KIND(duplicate)                     /* = */                                                   \
-  KIND(duplicate_literal_subtract)    /* =123- */                                               \
-  KIND(duplicate_literal_subtract_loop) /* =123-( */                                            \
-  KIND(drop)                          /* | or X, up to kDecodedMaxCount of them: XXX */          \
-  KIND(to_m)                          /* < */                                                   \
-  KIND(from_m)                        /* > */                                                   \
-  KIND(read_char)                     /* : */                                                   \
-  KIND(write_char)                    /* \ */                                                   \
-  KIND(loop)                          /* ( */                                                   \
-  KIND(loop_end)                      /* ) */                                                   \
-  KIND(return)                        /* . */
+  KIND(undecoded)  /* not decoded since last forgotten: decode it now */                       \
+  KIND(bytes)      /* anything else: the byte stepper takes the step on */                     \
+  KIND(end)        /* the NUL that ends a text */                                              \
+  KIND(blanks)     /* blanks, passed over within the step */                                   \
+  KIND(literal)    /* 123 */                                                                   \
+  KIND(call)       /* Name, of a known phrase */                                               \
+  ZABO_INSTRUCTIONS(ZABO_KIND_OF_INSTRUCTION, KIND)                                            \
+  ZABO_DECODED_SEQUENCES(ZABO_KIND_OF_SEQUENCE, KIND)
+#define ZABO_KIND_OF_INSTRUCTION(KIND, name, bytes, counts, facts, form) \
+  ZABO_KIND_OF_##form(KIND, name)
+#define ZABO_KIND_OF_own(KIND, name)
+#define ZABO_KIND_OF_effect(KIND, name) KIND(name)
+#define ZABO_KIND_OF_run(KIND, name) KIND(name)  /* up to kDecodedMaxDrops of them: XXX */
+#define ZABO_KIND_OF_flow(KIND, name) KIND(name)
+#define ZABO_KIND_OF_SEQUENCE(KIND, kind, ...) KIND(kind)
 // clang-format on
 
 enum DecodedKind : uint8_t {

@@ -1,25 +1,21 @@
 // The decoded runner: machine_run, which runs a text from its decoded form (decoded_form.h)
 // instead of reading it byte by byte. Each entry is one jump through a table of the entry kinds
 // to its code; a literal is not read again, a known name not looked up again, a run of blanks
-// not passed one byte at a time, and a few common sequences ("=2-(", "1-)", "#2-", "1-.",
-// "XXX") go in one jump.
+// not passed one byte at a time, and the sequences of decoded_form.h go in one jump. The code
+// of the instructions it takes is generated from their list (instruction_set.h) and their
+// bodies (instruction_bodies.h), which the byte stepper shares; the rules it keeps are set out
+// in doc/internals.md.
 //
-// It must leave everything as the byte stepper (stepper.cpp) leaves it: every output, every
-// count, every stale position, every effect of a text rewritten while it runs. So it keeps the
-// stepper's steps: it tests the guard count where every step ends, and its exits are the
-// stepper's three (a step ends; the scan goes on; an instruction lets the scan continue), which
-// differ only at a NUL. Whatever an entry does not do itself (every instruction that calls
-// out, every full stack, an unknown name, a byte with no entry) it hands to the byte stepper,
-// which takes the rest of that one step, from the same position and in the same mode; then the
-// run goes on here. A sequence holds step ends within it, so it runs only where the guard
-// cannot stop the run inside it: with the count at least kDecodedMaxCount below the limit.
-// stop_flag is tested where it may have been set (after the byte stepper's steps) and often
-// enough for an interrupt (STOP_TEST); an interrupt is then seen a few steps later than the
-// byte stepper would see it, as if it had come a moment later.
+// It must leave everything as the byte stepper (stepper.cpp) leaves it, so it keeps the
+// stepper's steps and its three exits, and hands every step it does not take itself to the
+// byte stepper. Where it tests the guard and stop_flag, the rule for a hand-off and what
+// forgets its entries: doc/internals.md.
 
 #include <cstdint>
 
 #include "machine/decoded_form.h"
+#include "machine/instruction_bodies.h"
+#include "machine/instruction_set.h"
 #include "machine/machine.h"
 #include "machine/phrase_table.h"
 #include "machine/runner_common.h"
@@ -37,6 +33,21 @@ namespace {
 //                       next step begins at p, where a NUL ends the run.
 // p must stay in the text whose entries `entries` holds; the _ELSEWHERE forms find that text
 // again, for positions that come from a stack or a skipped group.
+//
+// Built with ZABO_SWITCH_DISPATCH defined, the exits go through one switch on the entry's kind
+// and the mode instead of the tables, as in the stepper.
+#ifdef ZABO_SWITCH_DISPATCH
+#define DISPATCH(in_mode) \
+  do {                    \
+    e = entry_at(p);      \
+    mode = (in_mode);     \
+    goto dispatch;        \
+  } while (0)
+#define SCAN_ON() DISPATCH(ScanMode::kScan)
+#define CONTINUE_ON() DISPATCH(ScanMode::kContinue)
+#define STEP_DISPATCH() DISPATCH(ScanMode::kStepStart)
+#define DISPATCH_IN_MODE() goto dispatch
+#else
 #define DISPATCH(table)   \
   do {                    \
     e = entry_at(p);      \
@@ -44,6 +55,9 @@ namespace {
   } while (0)
 #define SCAN_ON() DISPATCH(scan_table)
 #define CONTINUE_ON() DISPATCH(continue_table)
+#define STEP_DISPATCH() DISPATCH(step_table)
+#define DISPATCH_IN_MODE() goto* tables[static_cast<int>(mode)][e->kind]
+#endif
 #define END_STEP() goto step_end
 #define END_STEP_ELSEWHERE() goto step_end_elsewhere
 #define CONTINUE_ELSEWHERE()          \
@@ -63,8 +77,8 @@ namespace {
 
 // As in the stepper, the top of S and the count live in locals for the whole run; the byte
 // stepper reads and changes the machine, so they go back to it around every step it takes.
-#define STORE_FRAME() (m.s_depth = static_cast<int32_t>(top - s), m.instruction_count = count)
-#define LOAD_FRAME() (top = s + m.s_depth, count = m.instruction_count)
+#define STORE_FRAME() ZABO_STORE_FRAME()
+#define LOAD_FRAME() ZABO_LOAD_FRAME()
 
 // A sequence passes this many step ends before its own last one (the budget counts them).
 #define INNER_STEPS(n)                            \
@@ -102,6 +116,7 @@ namespace {
 }  // namespace
 
 ZABO_KEEP_EXITS_APART RunEnd machine_run(Context& ctx, Position& cursor, int64_t limit) {
+#ifndef ZABO_SWITCH_DISPATCH
   // One table per mode, made from the list of kinds and differing only at the end of a text.
   static void* step_table[kDecodedKindCount];
   static void* scan_table[kDecodedKindCount];
@@ -120,14 +135,9 @@ ZABO_KEEP_EXITS_APART RunEnd machine_run(Context& ctx, Position& cursor, int64_t
     continue_table[kDecoded_undecoded] = &&decode_in_continue;
   }
   void** const tables[] = {step_table, scan_table, continue_table};  // by ScanMode
+#endif
 
-  Machine& m = ctx.machine;
-  const PhraseTable& phrases = ctx.phrases;
-  Value* const s = m.s_stack.data();
-  // The top slot of S, or slot 0 (never written, so it reads as 0) when S is empty.
-  Value* top = s + (m.s_depth < 0 ? 0 : m.s_depth);
-  Value* const s_full = s + kStackCapacity;
-  int64_t count = m.instruction_count;
+  ZABO_RUNNER_FRAME(ctx);
   // Any negative limit stops the run after its first step; -1 leaves room for the margin.
   if (limit < 0) limit = -1;
   [[maybe_unused]] int64_t steps = 0;
@@ -175,14 +185,10 @@ ZABO_KEEP_EXITS_APART RunEnd machine_run(Context& ctx, Position& cursor, int64_t
     return false;
   };
 
-  // '\' with index i and char value c: the byte of the text register, when both are right.
-  auto write_text = [&](Value i, Value c) {
-    if (m.text_register != nullptr && i >= 1 && i <= m.text_length && is_char_value(c)) {
-      char* at = m.text_register + (i - 1);
-      *at = static_cast<char>(c & 0xFF);
-      ++m.scan_cache.generation;
-      decoded_forget_around(m.decoded, m.program_buffer.data(), at);
-    }
+  // A byte written into a text: the scan caches and the entries that read it are forgotten.
+  auto forget_written = [&](const char* at) {
+    ++m.scan_cache.generation;
+    decoded_forget_around(m.decoded, m.program_buffer.data(), at);
   };
 
   if (*p == 0) goto out;
@@ -196,7 +202,7 @@ op_bytes:
 op_end:  // at the start of a step: the end of the text being run
   goto text_ended;
 end_scanned:  // the end of the text is itself an instruction; the cursor stays on it
-  ++count;
+  count += counts_of(kOp_end_of_text);
   END_STEP();
 
 op_blanks:
@@ -204,284 +210,113 @@ op_blanks:
   SCAN_ON();
 
 op_literal:
-  if (top == s_full) [[unlikely]]
+  if (Effect<kOp_literal>::hands_off(top, s_full, m)) [[unlikely]]
     TAKE_BYTES();
-  ++count;
-  *++top = e->operand;
+  count += counts_of(kOp_literal);
+  Effect<kOp_literal>::apply_to_literal(top, m, e->operand);
   p += e->length;
   SCAN_ON();
-
-op_literal_add:
-  if (top == s || top == s_full) [[unlikely]]
-    TAKE_BYTES();
-  count += 2;
-  *top = wrap_add(*top, e->operand);
-  p += e->length;
-  END_STEP();
-
-op_literal_subtract:
-  if (top == s || top == s_full) [[unlikely]]
-    TAKE_BYTES();
-  count += 2;
-  *top = wrap_sub(*top, e->operand);
-  p += e->length;
-  END_STEP();
-
-op_literal_subtract_loop_end:
-  if (top == s || top == s_full || NEAR_LIMIT()) [[unlikely]]
-    TAKE_BYTES();
-  count += 2;
-  *top = wrap_sub(*top, e->operand);
-  INNER_STEPS(1);
-  goto loop_end;
-
-op_literal_add_loop_end:
-  if (top == s || top == s_full || NEAR_LIMIT()) [[unlikely]]
-    TAKE_BYTES();
-  count += 2;
-  *top = wrap_add(*top, e->operand);
-  INNER_STEPS(1);
-  goto loop_end;
-
-op_literal_subtract_return:
-  if (top == s || top == s_full || NEAR_LIMIT()) [[unlikely]]
-    TAKE_BYTES();
-  count += 2;
-  *top = wrap_sub(*top, e->operand);
-  INNER_STEPS(1);
-  goto return_;
 
 op_call:  // the call returns to the byte right after the name
   if (m.call_depth == kStackCapacity) [[unlikely]]
     TAKE_BYTES();
-  ++count;
-  m.call_stack[m.call_depth++] = p + e->length;
-  m.loop_save_stack[m.loop_save_depth++] = m.loop_depth;
+  count += kNameCallCounts;
+  push_call(m, p + e->length);
   p = phrases.phrases[e->operand].body;
   entries = body_entries;
   SCAN_ON();
 
-op_swap:
-  ++count;
-  if (top - s >= 2) {
-    Value b = *top;
-    *top = top[-1];
-    top[-1] = b;
-  }
-  p += e->length;
-  END_STEP();
-
-op_swap_literal_subtract : {
-  if (top - s < 2 || top == s_full || NEAR_LIMIT()) [[unlikely]]
-    TAKE_BYTES();
-  count += 3;
-  Value b = *top;
-  *top = wrap_sub(top[-1], e->operand);
-  top[-1] = b;
-  INNER_STEPS(1);
-  p += e->length;
-  END_STEP();
-}
-
-op_add:
-  ++count;
-  if (top - s >= 2) {
-    top[-1] = wrap_add(top[-1], *top);
-    --top;
-  }
-  p += e->length;
-  END_STEP();
-
-op_subtract:
-  ++count;
-  if (top - s >= 2) {
-    top[-1] = wrap_sub(top[-1], *top);
-    --top;
-  }
-  p += e->length;
-  END_STEP();
-
-op_multiply:  // the overflow message is the stepper's
-  if (top - s >= 2 && *top > 2000000000 && top[-1] > 2000000000) [[unlikely]]
-    TAKE_BYTES();
-  ++count;
-  if (top - s >= 2) {
-    top[-1] = wrap_mul(top[-1], *top);
-    --top;
-  }
-  p += e->length;
-  END_STEP();
-
-op_divide:
-  ++count;
-  if (top - s >= 2) {
-    Value b = *top, a = top[-1];
-    top[-1] = b == 0 ? 0 : (b == -1 ? wrap_sub(0, a) : a / b);
-    --top;
-  }
-  p += e->length;
-  END_STEP();
-
-op_remainder:
-  ++count;
-  if (top - s >= 2) {
-    Value b = *top, a = top[-1];
-    top[-1] = (b == 0 || b == -1) ? 0 : a % b;
-    --top;
-  }
-  p += e->length;
-  END_STEP();
-
-op_duplicate:
-  if (top == s_full) [[unlikely]]
-    TAKE_BYTES();
-  ++count;
-  if (top != s) {
-    top[1] = *top;
-    ++top;
-  }
-  p += e->length;
-  END_STEP();
-
-op_duplicate_literal_subtract:
-  if (top == s || top + 1 >= s_full || NEAR_LIMIT()) [[unlikely]]
-    TAKE_BYTES();
-  count += 3;
-  top[1] = wrap_sub(*top, e->operand);
-  ++top;
-  INNER_STEPS(1);
-  p += e->length;
-  END_STEP();
-
-op_duplicate_literal_subtract_loop:
-  if (top == s || top + 1 >= s_full || NEAR_LIMIT()) [[unlikely]]
-    TAKE_BYTES();
-  count += 3;
-  top[1] = wrap_sub(*top, e->operand);
-  ++top;
-  INNER_STEPS(2);
-  paren = p + e->inner;
-  goto loop;
-
 op_drop:  // one or more
   if (e->operand > 1 && NEAR_LIMIT()) [[unlikely]]
     TAKE_BYTES();
-  count += e->operand;
+  count += e->operand * counts_of(kOp_drop);
   INNER_STEPS(e->operand - 1);
-  top = top - s > e->operand ? top - e->operand : s;
+  Effect<kOp_drop>::apply_run(top, s, e->operand);
   p += e->length;
   END_STEP();
 
-op_to_m:
-  if (top != s && m.m_depth == kStackCapacity) [[unlikely]]
-    TAKE_BYTES();
-  ++count;
-  if (top != s) m.m_stack[m.m_depth++] = *top--;
-  p += e->length;
-  END_STEP();
-
-op_from_m:
-  if (m.m_depth > 0 && top == s_full) [[unlikely]]
-    TAKE_BYTES();
-  ++count;
-  if (m.m_depth > 0) *++top = m.m_stack[--m.m_depth];
-  p += e->length;
-  END_STEP();
-
-op_read_char:
-  ++count;
-  if (top != s && m.text_register != nullptr) {
-    Value i = *top;
-    *top = (i < 1 || i > m.text_length)
-               ? 0
-               : char_value_of(static_cast<unsigned char>(m.text_register[i - 1]));
+  // # + - * / % = < > : \ : the effects of the list. The byte stepper takes the step where one
+  // would reach outside the machine; the entry is passed before a write, which may forget it.
+#define ZABO_DECODED_LABEL(A, name, bytes, counts, facts, form) ZABO_DECODED_LABEL_##form(name)
+#define ZABO_DECODED_LABEL_own(name)
+#define ZABO_DECODED_LABEL_run(name)
+#define ZABO_DECODED_LABEL_flow(name)
+#define ZABO_DECODED_LABEL_effect(name)                                          \
+  op_##name : {                                                                  \
+    using E = Effect<kOp_##name>;                                                \
+    const bool acts = E::acts(top, s, m);                                        \
+    if (acts && E::hands_off(top, s_full, m)) [[unlikely]]                       \
+      TAKE_BYTES();                                                              \
+    count += counts_of(kOp_##name);                                              \
+    p += e->length;                                                              \
+    if (acts) {                                                                  \
+      if (const char* at = apply_effect<kOp_##name>(top, m)) forget_written(at); \
+    }                                                                            \
+    END_STEP();                                                                  \
   }
-  p += e->length;
-  END_STEP();
+  ZABO_INSTRUCTIONS(ZABO_DECODED_LABEL, )
+#undef ZABO_DECODED_LABEL_effect
+#undef ZABO_DECODED_LABEL_flow
+#undef ZABO_DECODED_LABEL_run
+#undef ZABO_DECODED_LABEL_own
+#undef ZABO_DECODED_LABEL
 
-op_write_char:  // the write forgets the entries that read the byte, maybe this one: move on first
-  ++count;
-  p += e->length;
-  if (top - s >= 2) write_text(*top, top[-1]);
-  END_STEP();
-
-op_literal_read_char : {
-  if (top == s_full) [[unlikely]]
-    TAKE_BYTES();
-  count += 2;
-  Value i = e->operand;
-  if (m.text_register != nullptr) {
-    i = (i < 1 || i > m.text_length)
-            ? 0
-            : char_value_of(static_cast<unsigned char>(m.text_register[i - 1]));
+  // The sequences, made from their parts. One that holds step ends runs only where the guard
+  // cannot stop the run inside it; one that ends in ( ) or . goes on with that one's code.
+#define ZABO_SEQUENCE_LABEL(A, kind, ...)                                      \
+  op_##kind : {                                                                \
+    using Seq = Sequence<__VA_ARGS__>;                                         \
+    if (!Seq::fits(top, s, s_full) ||                                          \
+        (Seq::kHandsOffByValue && Seq::hands_off(top, e->operand)) ||          \
+        (Seq::kInnerSteps > 0 && NEAR_LIMIT())) [[unlikely]]                   \
+      TAKE_BYTES();                                                            \
+    count += Seq::kCountsBeforeTail;                                           \
+    INNER_STEPS(Seq::kInnerSteps);                                             \
+    if constexpr (Seq::kTail == kOp_loop_end) {                                \
+      Seq::apply(top, m, e->operand);                                          \
+      goto loop_end;                                                           \
+    } else if constexpr (Seq::kTail == kOp_return) {                           \
+      Seq::apply(top, m, e->operand);                                          \
+      goto return_;                                                            \
+    } else if constexpr (Seq::kTail == kOp_loop) {                             \
+      Seq::apply(top, m, e->operand);                                          \
+      paren = p + e->inner;                                                    \
+      goto loop;                                                               \
+    } else {                                                                   \
+      p += e->length;                                                          \
+      if (const char* at = Seq::apply(top, m, e->operand)) forget_written(at); \
+      END_STEP();                                                              \
+    }                                                                          \
   }
-  *++top = i;
-  p += e->length;
-  END_STEP();
-}
+  ZABO_DECODED_SEQUENCES(ZABO_SEQUENCE_LABEL, )
+#undef ZABO_SEQUENCE_LABEL
 
-op_literal_write_char:
-  if (top == s || top == s_full) [[unlikely]]
-    TAKE_BYTES();
-  count += 2;
-  p += e->length;
-  *++top = e->operand;
-  write_text(*top, top[-1]);
-  END_STEP();
+  // ( ) . : their bodies, with this runner's exits. A step that cannot go on here (a full loop
+  // stack, a '(' without its ')') is taken by the byte stepper from the '('.
+// clang-format off
+#define PASS_ON() do { p += e->length; CONTINUE_ON(); } while (0)
+#define REPEAT_AT(q) do { p = (q); CONTINUE_ELSEWHERE(); } while (0)
+#define STEP_ENDS_AFTER() do { p += e->length; goto step_end_tested; } while (0)
+#define RETURN_TO(q) do { p = (q); END_STEP_ELSEWHERE(); } while (0)
+#define LOOP_STACK_FULL() do { p = paren; TAKE_BYTES(); } while (0)
+#define NO_CLOSING_PAREN() LOOP_STACK_FULL()
+#define ENTER_LOOP() PASS_ON()
+#define SKIP_TO(q) REPEAT_AT(q)
+#define CLOSING_PAREN(q) closing_paren_cached(m.scan_cache, q)
+  // clang-format on
 
 op_loop:
   paren = p + e->inner;
-loop:              // the '(' at paren; p is where its entry starts
-  if (*top > 0) {  // slot 0 is never written, so an empty S reads as 0
-    if (m.loop_depth == kStackCapacity) [[unlikely]] {
-      p = paren;
-      TAKE_BYTES();
-    }
-    ++count;
-    m.loop_stack[++m.loop_depth] = paren;
-    p += e->length;
-    CONTINUE_ON();
-  } else {
-    Position close = closing_paren_cached(m.scan_cache, paren);
-    if (!close) [[unlikely]] {
-      p = paren;
-      TAKE_BYTES();
-    }
-    ++count;
-    p = close + 1;
-    CONTINUE_ELSEWHERE();
-  }
+loop:  // the '(' at paren; p is where its entry starts
+  ZABO_BODY_LOOP(paren)
 
 op_loop_end:
 loop_end:  // the ')' of the entry at p
-  ++count;
-  if (m.loop_depth == 0) {
-    p += e->length;
-    CONTINUE_ON();
-  }
-  if (*top > 0) {
-    // As in the stepper, a loop that never ends its step can still be interrupted.
-    if (m.stop_flag.load(std::memory_order_relaxed) == 0 && !(kBudgetEndsLoops && count > limit)) {
-      p = m.loop_stack[m.loop_depth] + 1;
-      CONTINUE_ELSEWHERE();
-    }
-    p += e->length;
-    goto step_end_tested;
-  }
-  --m.loop_depth;
-  p += e->length;
-  CONTINUE_ON();
+  ZABO_BODY_LOOP_END()
 
 op_return:
 return_:  // the '.' of the entry at p
-  ++count;
-  if (m.call_depth == 0) {
-    p += e->length;
-    CONTINUE_ON();
-  }
-  p = m.call_stack[--m.call_depth];
-  m.loop_depth = m.loop_save_stack[--m.loop_save_depth];
-  END_STEP_ELSEWHERE();
+  ZABO_BODY_RETURN()
 
 decode_at_step_start:
   mode = ScanMode::kStepStart;
@@ -495,7 +330,7 @@ decode : {  // an entry not decoded since the texts were last forgotten
   const bool decodable = entries == body_entries ||
                          reinterpret_cast<uintptr_t>(p) - program_text < kDecodedProgramSpan;
   decode_into(m.decoded, *e, phrases, p, decodable);
-  goto* tables[static_cast<int>(mode)][e->kind];
+  DISPATCH_IN_MODE();
 }
 
 bytes : {  // the byte stepper takes the rest of the step from p, in mode
@@ -526,11 +361,32 @@ step_end_elsewhere:
 step_end_tested:
   GUARD_TESTS();
   STOP_TEST();
-  DISPATCH(step_table);
+  STEP_DISPATCH();
 
 step_end:
   GUARD_TESTS();
-  DISPATCH(step_table);
+  STEP_DISPATCH();
+
+#ifdef ZABO_SWITCH_DISPATCH
+dispatch:  // the entry e at p, in mode; the modes differ where the tables do
+  if (e->kind == kDecoded_undecoded) {
+    if (mode == ScanMode::kStepStart) goto decode_at_step_start;
+    if (mode == ScanMode::kScan) goto decode_in_scan;
+    goto decode_in_continue;
+  }
+  if (e->kind == kDecoded_end) {
+    if (mode == ScanMode::kScan) goto end_scanned;
+    if (mode == ScanMode::kContinue) goto step_end;
+  }
+  switch (e->kind) {
+#define ZABO_KIND_CASE(name) \
+  case kDecoded_##name:      \
+    goto op_##name;
+    ZABO_DECODED_KINDS(ZABO_KIND_CASE)
+#undef ZABO_KIND_CASE
+  }
+  __builtin_unreachable();
+#endif
 
 text_ended:
   result = RunEnd::kEndOfText;
@@ -553,6 +409,8 @@ out:
 #undef END_STEP
 #undef CONTINUE_ON
 #undef SCAN_ON
+#undef DISPATCH_IN_MODE
+#undef STEP_DISPATCH
 #undef DISPATCH
 
 }  // namespace zabo

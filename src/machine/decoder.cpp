@@ -10,6 +10,7 @@
 
 #include "machine/char_class.h"
 #include "machine/decoded_form.h"
+#include "machine/instruction_bodies.h"
 #include "machine/runner_common.h"
 #include "machine/text_scan.h"
 
@@ -59,6 +60,66 @@ int with_blanks(const char* p, int n) {
   return k;
 }
 
+// The kind of an instruction's own entry: those of the effect, run and flow forms have one.
+constexpr std::array<uint8_t, kOpCount> kKindOfOp = [] {
+  std::array<uint8_t, kOpCount> kinds{};
+  for (uint8_t& kind : kinds) kind = kDecoded_bytes;
+#define ZABO_KIND_OF_OP(A, name, bytes, counts, facts, form) \
+  ZABO_KIND_OF_##form(ZABO_SET_KIND, name)
+#define ZABO_SET_KIND(name) kinds[kOp_##name] = kDecoded_##name;
+  ZABO_INSTRUCTIONS(ZABO_KIND_OF_OP, )
+#undef ZABO_SET_KIND
+#undef ZABO_KIND_OF_OP
+  return kinds;
+}();
+
+// An entry of n bytes for an instruction or a sequence that ends in op: a write may change the
+// bytes after it, so it covers no blanks.
+DecodedEntry entry_ending_in(bool writes_text, DecodedKind kind, const char* p, int n,
+                             int64_t operand = 0, int inner = 0) {
+  return entry_of(kind, writes_text ? n : with_blanks(p, n), operand, inner);
+}
+
+// The instruction or sequence at p, which is neither a blank nor a NUL.
+DecodedEntry decode_instruction(const PhraseTable& phrases, const char* p) {
+  if (is_capital(*p) && is_small(p[1])) {
+    uint32_t hash;
+    const char* end = scan_name_after_capital(p, hash);
+    if (end - p > kMaxName) return entry_of(kDecoded_bytes, 0);
+    int32_t slot = phrase_find_hashed(phrases, std::string_view(p, end - p), hash);
+    if (slot < 0) return entry_of(kDecoded_bytes, 0);
+    // The call comes back to the byte after the name, blanks or not.
+    return entry_of(kDecoded_call, static_cast<int>(end - p), slot);
+  }
+  // The sequences, in the order of their list.
+  int64_t operand = 0;
+  int inner = 0;
+  int n = 0;
+#define ZABO_TRY_SEQUENCE(A, kind, ...)                                                        \
+  if ((n = Sequence<__VA_ARGS__>::match(p, operand, inner)) > 0) {                             \
+    return entry_ending_in(Sequence<__VA_ARGS__>::kWritesText, kDecoded_##kind, p, n, operand, \
+                           inner);                                                             \
+  }
+  ZABO_DECODED_SEQUENCES(ZABO_TRY_SEQUENCE, )
+#undef ZABO_TRY_SEQUENCE
+  const Op op = kOpOfByte[static_cast<unsigned char>(*p)];
+  if (op == kOp_literal) {
+    n = read_literal(p, operand);
+    if (n == 0) return entry_of(kDecoded_bytes, 0);
+    return entry_of(kDecoded_literal, with_blanks(p, n), operand);
+  }
+  if (op == kOp_drop || op == kOp_X) {  // an X here is not followed by a small letter
+    // A run of drops, each a step of its own, as many as a sequence may count.
+    n = 1;
+    while (n < kDecodedMaxDrops && (p[n] == '|' || (p[n] == 'X' && !is_small(p[n + 1])))) ++n;
+    return entry_of(kDecoded_drop, with_blanks(p, n), n);
+  }
+  if (op == kOpCount || kKindOfOp[op] == kDecoded_bytes) return entry_of(kDecoded_bytes, 0);
+  return entry_ending_in(has_fact(op, kWritesText), static_cast<DecodedKind>(kKindOfOp[op]), p, 1);
+}
+
+}  // namespace
+
 // The digits at p as the stepper reads them, saturating at the largest value; 0 digits when
 // there is none, or more than the decoder takes.
 int read_literal(const char* p, int64_t& value) {
@@ -72,104 +133,6 @@ int read_literal(const char* p, int64_t& value) {
   value = v;
   return n;
 }
-
-// A literal and what the decoder takes with it, from p.
-DecodedEntry decode_literal(const char* p) {
-  int64_t v;
-  int n = read_literal(p, v);
-  if (n == 0) return entry_of(kDecoded_bytes, 0);
-  if (p[n] == '-') {
-    if (p[n + 1] == ')')
-      return entry_of(kDecoded_literal_subtract_loop_end, with_blanks(p, n + 2), v, n + 1);
-    if (p[n + 1] == '.')
-      return entry_of(kDecoded_literal_subtract_return, with_blanks(p, n + 2), v, n + 1);
-    return entry_of(kDecoded_literal_subtract, with_blanks(p, n + 1), v);
-  }
-  if (p[n] == '+') {
-    if (p[n + 1] == ')') {
-      return entry_of(kDecoded_literal_add_loop_end, with_blanks(p, n + 2), v, n + 1);
-    }
-    return entry_of(kDecoded_literal_add, with_blanks(p, n + 1), v);
-  }
-  if (p[n] == ':') return entry_of(kDecoded_literal_read_char, with_blanks(p, n + 1), v);
-  // The write may change the bytes after it, so it covers no blanks.
-  if (p[n] == '\\') return entry_of(kDecoded_literal_write_char, n + 1, v);
-  return entry_of(kDecoded_literal, with_blanks(p, n), v);
-}
-
-// An operator byte at p followed by a literal and '-': the sequence's kind and entry, or the
-// operator's own.
-DecodedEntry decode_with_literal_subtract(const char* p, DecodedKind alone, DecodedKind with,
-                                          DecodedKind with_loop) {
-  int64_t v;
-  int n = read_literal(p + 1, v);
-  if (n > 0 && p[1 + n] == '-') {
-    if (with_loop != alone && p[2 + n] == '(') {
-      return entry_of(with_loop, with_blanks(p, n + 3), v, n + 2);
-    }
-    return entry_of(with, with_blanks(p, n + 2), v);
-  }
-  return entry_of(alone, with_blanks(p, 1));
-}
-
-// The instruction or sequence at p, which is neither a blank nor a NUL.
-DecodedEntry decode_instruction(const PhraseTable& phrases, const char* p) {
-  if (is_digit(*p)) return decode_literal(p);
-  if (is_capital(*p) && is_small(p[1])) {
-    uint32_t hash;
-    const char* end = scan_name_after_capital(p, hash);
-    if (end - p > kMaxName) return entry_of(kDecoded_bytes, 0);
-    int32_t slot = phrase_find_hashed(phrases, std::string_view(p, end - p), hash);
-    if (slot < 0) return entry_of(kDecoded_bytes, 0);
-    // The call comes back to the byte after the name, blanks or not.
-    return entry_of(kDecoded_call, static_cast<int>(end - p), slot);
-  }
-  switch (static_cast<unsigned char>(*p)) {
-    case '#':
-      return decode_with_literal_subtract(p, kDecoded_swap, kDecoded_swap_literal_subtract,
-                                          kDecoded_swap);
-    case '=':
-      return decode_with_literal_subtract(p, kDecoded_duplicate,
-                                          kDecoded_duplicate_literal_subtract,
-                                          kDecoded_duplicate_literal_subtract_loop);
-    case '+':
-      return entry_of(kDecoded_add, with_blanks(p, 1));
-    case '-':
-      return entry_of(kDecoded_subtract, with_blanks(p, 1));
-    case '*':
-      return entry_of(kDecoded_multiply, with_blanks(p, 1));
-    case '/':
-      return entry_of(kDecoded_divide, with_blanks(p, 1));
-    case '%':
-      return entry_of(kDecoded_remainder, with_blanks(p, 1));
-    case '|':
-    case 'X': {  // not followed by a small letter: that would be a name
-      // A run of drops, each a step of its own, as many as a sequence may count.
-      int n = 1;
-      while (n < kDecodedMaxCount && (p[n] == '|' || (p[n] == 'X' && !is_small(p[n + 1])))) ++n;
-      return entry_of(kDecoded_drop, with_blanks(p, n), n);
-    }
-    case '<':
-      return entry_of(kDecoded_to_m, with_blanks(p, 1));
-    case '>':
-      return entry_of(kDecoded_from_m, with_blanks(p, 1));
-    case ':':
-      return entry_of(kDecoded_read_char, with_blanks(p, 1));
-    case '\\':
-      // Its own write may change the bytes after it, so it covers no blanks.
-      return entry_of(kDecoded_write_char, 1);
-    case '(':
-      return entry_of(kDecoded_loop, with_blanks(p, 1), 0, 0);
-    case ')':
-      return entry_of(kDecoded_loop_end, with_blanks(p, 1));
-    case '.':
-      return entry_of(kDecoded_return, with_blanks(p, 1));
-    default:
-      return entry_of(kDecoded_bytes, 0);
-  }
-}
-
-}  // namespace
 
 DecodedEntry decode_entry(const PhraseTable& phrases, const char* p, bool decodable) {
   if (*p == 0) return entry_of(kDecoded_end, 0);

@@ -39,7 +39,7 @@ using Position = const char*;
 
 // What the stepper has learnt about the texts it runs, by text position: what the phrase name
 // there resolves to, and where the ')' that closes the '(' there stands. An entry holds only
-// while the generation it was stamped with is current; the stepper (stepper.cpp) says when the
+// while the generation it was stamped with is current; doc/internals.md says when the
 // generation moves. Direct-mapped on the position's low bits; 64-bit generations never wrap.
 inline constexpr std::size_t kScanCacheSize = 1024;  // a power of two
 

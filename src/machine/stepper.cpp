@@ -6,7 +6,9 @@
 // effect of it: the scan caches (names and skipped loops, where the run starts) and a literal
 // taken together with the '-' or '+' right after it (op_literal). machine_run_reference is the
 // same stepper without them. The decoded runner (decoded_run.cpp) goes faster still and hands
-// every step it does not take itself to this stepper.
+// every step it does not take itself to this stepper. The instructions are listed in
+// instruction_set.h; the effects both runners share are in instruction_bodies.h; the rules the
+// runners keep are in doc/internals.md.
 
 #include "machine/stepper.h"
 
@@ -18,6 +20,7 @@
 #include "io/colour.h"
 #include "io/print.h"
 #include "machine/char_class.h"
+#include "machine/instruction_bodies.h"
 #include "machine/instruction_set.h"
 #include "machine/number_input.h"
 #include "machine/outward.h"
@@ -42,18 +45,6 @@ namespace {
 inline Position end_of_text(Position p) {
   return p + std::strlen(p);
 }
-
-// Every full stack ends the line the same way: the message with the depth, then stop_flag, which
-// the run tests after the step. Kept out of line, since no loop that runs long ever gets here.
-[[gnu::cold, gnu::noinline]] void report_overflow(Context& ctx, const char* message,
-                                                  int32_t depth) {
-  print_format(ctx, message, depth);
-  ctx.machine.stop_flag.store(1, std::memory_order_relaxed);
-}
-constexpr const char* kSOverflow = "Depassement de pile !! (%d)\n";
-constexpr const char* kMOverflow = "Depassement de memoire !! (%d)\n";
-constexpr const char* kCallOverflow = "Depassement de la pile phrase !! (%d)\n";
-constexpr const char* kLoopOverflow = "Depassement de la pile boucle !! (%d)\n";
 
 // The scan caches' misses: the name at p (its capital and small letter already seen) and the
 // group that opens at p, scanned and looked up as the stepper would, stamped with the current
@@ -115,8 +106,8 @@ Position load_program(Context& ctx, Position p) {
 // STORE_FRAME writes the locals back before the call and LOAD_FRAME reads them again after it.
 // The scan position goes to the file commands and comes back from them explicitly. Calls that
 // cannot reach the machine (the random generator, the tick count) need neither.
-#define STORE_FRAME() (m.s_depth = static_cast<int32_t>(top - s), m.instruction_count = count)
-#define LOAD_FRAME() (top = s + m.s_depth, count = m.instruction_count)
+#define STORE_FRAME() ZABO_STORE_FRAME()
+#define LOAD_FRAME() ZABO_LOAD_FRAME()
 #define CALL_OUT(...) \
   do {                \
     STORE_FRAME();    \
@@ -126,16 +117,49 @@ Position load_program(Context& ctx, Position p) {
 
 // The texts or the phrase table may have changed: what the scan caches hold is forgotten.
 #define FORGET_TEXTS() (++m.scan_cache.generation)
+// The call out of instruction `name`, which forgets the texts when the list says it writes them.
+#define CALL_OUT_OF(name, ...)                                       \
+  do {                                                               \
+    CALL_OUT(__VA_ARGS__);                                           \
+    if constexpr (has_fact(kOp_##name, kWritesText)) FORGET_TEXTS(); \
+  } while (0)
+#define COUNT(name) (count += counts_of(kOp_##name))
+
+// An effect of the list (instruction_bodies.h): where it would reach outside the machine (a full
+// stack, the product's warning), its call out runs with the frame stored; a write forgets.
+#define EFFECT(name)                                                   \
+  do {                                                                 \
+    using E = Effect<kOp_##name>;                                      \
+    if (E::acts(top, s, m)) {                                          \
+      if (E::hands_off(top, s_full, m)) [[unlikely]] {                 \
+        CALL_OUT(E::call_out(ctx));                                    \
+        if constexpr (!E::kAppliesAfterCallOut) END_STEP();            \
+      }                                                                \
+      if (apply_effect<kOp_##name>(top, m) != nullptr) FORGET_TEXTS(); \
+    }                                                                  \
+  } while (0)
+
+// The labels of the effect and run forms, made from the list: each counts, passes its byte and
+// ends the step.
+#define ZABO_STEPPER_LABEL(A, name, bytes, counts, facts, form) ZABO_STEPPER_LABEL_##form(name)
+#define ZABO_STEPPER_LABEL_own(name)
+#define ZABO_STEPPER_LABEL_flow(name)
+#define ZABO_STEPPER_LABEL_run(name) ZABO_STEPPER_LABEL_effect(name)
+#define ZABO_STEPPER_LABEL_effect(name) \
+  op_##name : COUNT(name);              \
+  ++p;                                  \
+  EFFECT(name);                         \
+  END_STEP();
 
 // A capital followed by a small letter starts a name, except right after an unknown name;
 // otherwise the capital is an instruction and counts. The exception holds for that one dispatch
 // only: a later pass that comes back to the same capital (after the name became known, say)
 // finds the rule as the text and the table are now.
-#define NAME_OR_INSTRUCTION()                         \
+#define NAME_OR_INSTRUCTION(op)                       \
   do {                                                \
     if (is_small(p[1]) && p != no_name_at) goto name; \
     no_name_at = nullptr;                             \
-    ++count;                                          \
+    COUNT(op);                                        \
   } while (0)
 
 // kShortcuts false leaves out the two shortcuts, the scan caches and the literal taken together
@@ -156,8 +180,11 @@ ZABO_KEEP_EXITS_APART RunEnd run_steps(Context& ctx, Position& cursor, int64_t l
   static void* step_table[256];
   if (scan_table[0] == nullptr) [[unlikely]] {
     for (void*& e : scan_table) e = &&op_ignored;
-#define ZABO_TABLE_ENTRY(byte, label) scan_table[static_cast<unsigned char>(byte)] = &&op_##label;
-    ZABO_INSTRUCTION_BYTES(ZABO_TABLE_ENTRY)
+#define ZABO_TABLE_ENTRY(A, name, byte_text, counts, facts, form) \
+  for (char c : kInstructionInfo[kOp_##name].bytes) {             \
+    scan_table[static_cast<unsigned char>(c)] = &&op_##name;      \
+  }
+    ZABO_INSTRUCTIONS(ZABO_TABLE_ENTRY, )
 #undef ZABO_TABLE_ENTRY
     std::copy(std::begin(scan_table), std::end(scan_table), continue_table);
     continue_table[0] = &&step_end;
@@ -166,13 +193,7 @@ ZABO_KEEP_EXITS_APART RunEnd run_steps(Context& ctx, Position& cursor, int64_t l
   }
 #endif
 
-  Machine& m = ctx.machine;
-  const PhraseTable& phrases = ctx.phrases;
-  Value* const s = m.s_stack.data();
-  // The top slot of S, or slot 0 (never written, so it reads as 0) when S is empty.
-  Value* top = s + (m.s_depth < 0 ? 0 : m.s_depth);
-  Value* const s_full = s + kStackCapacity;
-  int64_t count = m.instruction_count;
+  ZABO_RUNNER_FRAME(ctx);
   // The scan position; when a step ends it is where the next step begins.
   Position p = cursor;
   // A capital standing right after an unknown name goes to the dispatch without starting a name.
@@ -205,9 +226,16 @@ ZABO_KEEP_EXITS_APART RunEnd run_steps(Context& ctx, Position& cursor, int64_t l
       CALL_OUT(report_overflow(ctx, kCallOverflow, m.call_depth));
       return nullptr;
     }
-    m.call_stack[m.call_depth++] = ret;
-    m.loop_save_stack[m.loop_save_depth++] = m.loop_depth;
+    push_call(m, ret);
     return phrases.phrases[index].body;
+  };
+  // The ')' of the '(' at q, as the shortcuts allow.
+  auto closing = [&](Position q) {
+    if constexpr (kShortcuts) {
+      return closing_paren_cached(m.scan_cache, q);
+    } else {
+      return closing_paren(q);
+    }
   };
 
   if (entry == ScanMode::kScan) SCAN();
@@ -216,7 +244,7 @@ ZABO_KEEP_EXITS_APART RunEnd run_steps(Context& ctx, Position& cursor, int64_t l
   SCAN();
 
 op_end_of_text:  // the end of the text is itself an instruction; the cursor stays on it
-  ++count;
+  COUNT(end_of_text);
   END_STEP();
 
 op_blank:
@@ -235,14 +263,15 @@ op_phrase_number : {  // &Name: the number of a phrase; not counted
   while (is_blank(*q)) ++q;
   int length = 0;
   if (!name_starts_at(q, length)) {
-    CALL_OUT(print(ctx, "*** '&' doit etre suivi d'un nom..\n"));
+    CALL_OUT_OF(phrase_number, print(ctx, "*** '&' doit etre suivi d'un nom..\n"));
     p = end_of_text(q);
     END_STEP();
   }
   std::string_view name(q, static_cast<std::size_t>(length));
   int32_t index = phrase_find(phrases, name);
   if (index < 0) {
-    CALL_OUT(print_format(ctx, "* phrase inconnue : %.*s\n", length, name.data()));
+    CALL_OUT_OF(phrase_number,
+                print_format(ctx, "* phrase inconnue : %.*s\n", length, name.data()));
   }
   push(index + 1);
   p = q + length;
@@ -250,190 +279,150 @@ op_phrase_number : {  // &Name: the number of a phrase; not counted
 }
 
 op_literal : {  // a number, saturating at the largest value; there are no signed literals
-  ++count;
+  COUNT(literal);
   Value v = *p++ - '0';
   while (static_cast<unsigned char>(*p - '0') < 10) v = with_digit(v, *p++ - '0');
   if constexpr (kShortcuts) {
-    // A literal and the '-' or '+' right after it, at once: the literal's push and the
-    // operator's pop cancel out, and the operator ends the step as it would. Only where both
-    // would run the usual way: S holds a value for the operator and has room for the push.
-    if (*p == '-' && top != s && top != s_full) {
-      count += 1;
-      *top = wrap_sub(*top, v);
-      ++p;
-      END_STEP();
-    }
-    if (*p == '+' && top != s && top != s_full) {
-      count += 1;
-      *top = wrap_add(*top, v);
-      ++p;
-      END_STEP();
-    }
+    // A literal and the '-' or '+' right after it, at once, as the decoded form's sequences of
+    // one literal-operator part: the operator ends the step as it would. Only where both would
+    // run the usual way: S holds a value for the operator and has room for the push.
+#define LITERAL_THEN(op)                              \
+  do {                                                \
+    using Seq = Sequence<LiteralThen<op>>;            \
+    constexpr char kByte = byte_of(op);               \
+    if (*p == kByte && Seq::fits(top, s, s_full)) {   \
+      count += Seq::kCounts - counts_of(kOp_literal); \
+      Seq::apply(top, m, v);                          \
+      ++p;                                            \
+      END_STEP();                                     \
+    }                                                 \
+  } while (0)
+    LITERAL_THEN(kOp_subtract);
+    LITERAL_THEN(kOp_add);
+#undef LITERAL_THEN
   }
   push(v);
   SCAN();
 }
 
 op_other_capital:  // A B E G J K M U V W Y Z: a name, or an ignored byte
-  if (is_small(p[1]) && p != no_name_at) goto name;
-  no_name_at = nullptr;
+  NAME_OR_INSTRUCTION(other_capital);
   goto op_ignored;
 
 op_C:  // colour: the top becomes the default colour; an empty S returns to the default
-  NAME_OR_INSTRUCTION();
+  NAME_OR_INSTRUCTION(C);
   ++p;
   if (top != s) {
-    CALL_OUT(ctx.colours.default_colour = set_colour(ctx, static_cast<int32_t>(*top)));
+    CALL_OUT_OF(C, ctx.colours.default_colour = set_colour(ctx, static_cast<int32_t>(*top)));
   } else {
-    CALL_OUT(set_colour(ctx, 0));
+    CALL_OUT_OF(C, set_colour(ctx, 0));
   }
   END_STEP();
 
 op_D:  // trace on or off
-  NAME_OR_INSTRUCTION();
+  NAME_OR_INSTRUCTION(D);
   ++p;
   m.trace_flag = 1 - m.trace_flag;
   END_STEP();
 
 op_F:  // list the phrases
-  NAME_OR_INSTRUCTION();
+  NAME_OR_INSTRUCTION(F);
   ++p;
-  CALL_OUT(phrase_list(ctx));
+  CALL_OUT_OF(F, phrase_list(ctx));
   END_STEP();
 
 op_H:  // help
-  NAME_OR_INSTRUCTION();
+  NAME_OR_INSTRUCTION(H);
   ++p;
-  CALL_OUT(command_help(ctx));
+  CALL_OUT_OF(H, command_help(ctx));
   END_STEP();
 
 op_I:  // read a number at the keyboard
-  NAME_OR_INSTRUCTION();
+  NAME_OR_INSTRUCTION(I);
   ++p;
-  CALL_OUT(instruction_input(ctx));
+  CALL_OUT_OF(I, instruction_input(ctx));
   END_STEP();
 
 op_L:  // load a library; its section, if any, runs next in place of the rest of the line
-  NAME_OR_INSTRUCTION();
+  NAME_OR_INSTRUCTION(L);
   ++p;
-  CALL_OUT(p = load_library(ctx, p));
-  FORGET_TEXTS();
+  CALL_OUT_OF(L, p = load_library(ctx, p));
   END_STEP();
 
 op_N:  // a line end
-  NAME_OR_INSTRUCTION();
+  NAME_OR_INSTRUCTION(N);
   ++p;
-  CALL_OUT(print(ctx, "\n"));
+  CALL_OUT_OF(N, print(ctx, "\n"));
   END_STEP();
 
 op_O:  // the instruction count, this O included
-  NAME_OR_INSTRUCTION();
+  NAME_OR_INSTRUCTION(O);
   ++p;
   push(count);
   END_STEP();
 
 op_P:  // load a program and run it in place of the rest of the line
-  NAME_OR_INSTRUCTION();
+  NAME_OR_INSTRUCTION(P);
   ++p;
-  CALL_OUT(p = load_program(ctx, p));
-  FORGET_TEXTS();
+  CALL_OUT_OF(P, p = load_program(ctx, p));
   END_STEP();
 
 op_Q:  // quit at once
-  NAME_OR_INSTRUCTION();
+  NAME_OR_INSTRUCTION(Q);
   ++p;
   result = RunEnd::kQuit;
   goto out;
 
 op_R:  // a random number from 1 to 2,000,000,000
-  NAME_OR_INSTRUCTION();
+  NAME_OR_INSTRUCTION(R);
   ++p;
   push(random_value_of(ranmar_next(ctx.ranmar)));
   END_STEP();
 
 op_S:  // save the phrases and S
-  NAME_OR_INSTRUCTION();
+  NAME_OR_INSTRUCTION(S);
   ++p;
-  CALL_OUT(command_save(ctx));
+  CALL_OUT_OF(S, command_save(ctx));
   END_STEP();
 
 op_T:  // milliseconds since the last reset, wrapping at 2^32
-  NAME_OR_INSTRUCTION();
+  NAME_OR_INSTRUCTION(T);
   ++p;
   push(static_cast<Value>(static_cast<uint32_t>(ctx.platform.tick_count() - m.timer_start)));
   END_STEP();
 
 op_X:  // drop, like |
-  NAME_OR_INSTRUCTION();
-  goto drop;
-op_drop:  // |
-  ++count;
-drop:
+  NAME_OR_INSTRUCTION(X);
   ++p;
-  if (top != s) --top;
+  EFFECT(drop);
   END_STEP();
 
-op_loop:  // ( : loop while the top of S is above 0
-  ++count;
-  if (*top > 0) {  // slot 0 is never written, so an empty S reads as 0
-    if (m.loop_depth == kStackCapacity) [[unlikely]] {
-      CALL_OUT(report_overflow(ctx, kLoopOverflow, m.loop_depth));
-      ++p;
-      END_STEP();
-    }
-    m.loop_stack[++m.loop_depth] = p;
-    ++p;
-    CONTINUE_SCAN();
-  } else {
-    Position close;
-    if constexpr (kShortcuts) {
-      close = closing_paren_cached(m.scan_cache, p);
-    } else {
-      close = closing_paren(p);
-    }
-    if (!close) [[unlikely]] {
-      CALL_OUT(print_format(ctx, "Il manque un '%c'\n", ')'));
-      p = end_of_text(p);
-      END_STEP();
-    }
-    p = close + 1;
-    CONTINUE_SCAN();
-  }
+  // ( ) . : their bodies, with the stepper's exits.
+// clang-format off
+#define PASS_ON() do { ++p; CONTINUE_SCAN(); } while (0)
+#define REPEAT_AT(q) do { p = (q); CONTINUE_SCAN(); } while (0)
+#define STEP_ENDS_AFTER() do { ++p; END_STEP(); } while (0)
+#define RETURN_TO(q) do { p = (q); END_STEP(); } while (0)
+#define LOOP_STACK_FULL() do { COUNT(loop); CALL_OUT(report_overflow(ctx, kLoopOverflow, m.loop_depth)); \
+                               ++p; END_STEP(); } while (0)
+#define NO_CLOSING_PAREN() do { COUNT(loop); CALL_OUT(print_format(ctx, "Il manque un '%c'\n", ')')); \
+                                p = end_of_text(p); END_STEP(); } while (0)
+#define ENTER_LOOP() PASS_ON()
+#define SKIP_TO(q) REPEAT_AT(q)
+#define CLOSING_PAREN(q) closing(q)
+  // clang-format on
 
-op_loop_end : {  // )
-  ++count;
-  Value top_value = *top;  // 0 when S is empty: slot 0 is never written
-  if (m.loop_depth == 0) {
-    ++p;
-    CONTINUE_SCAN();
-  }
-  if (top_value > 0) {
-    // The one test of the stop flag inside a step: a loop that never ends its step can still
-    // be interrupted.
-    if (m.stop_flag.load(std::memory_order_relaxed) == 0 && !(kBudgetEndsLoops && count > limit)) {
-      p = m.loop_stack[m.loop_depth] + 1;
-      CONTINUE_SCAN();
-    }
-    ++p;
-    END_STEP();
-  }
-  --m.loop_depth;
-  ++p;
-  CONTINUE_SCAN();
-}
+op_loop:
+  ZABO_BODY_LOOP(p)
 
-op_return:  // . : return from a phrase
-  ++count;
-  if (m.call_depth == 0) {
-    ++p;
-    CONTINUE_SCAN();
-  }
-  p = m.call_stack[--m.call_depth];
-  m.loop_depth = m.loop_save_stack[--m.loop_save_depth];
-  END_STEP();
+op_loop_end:
+  ZABO_BODY_LOOP_END()
 
-op_call_number : {  // @ : call the phrase whose number is popped
-  ++count;
+op_return:
+  ZABO_BODY_RETURN()
+
+op_call_number : {  // @ : call the phrase whose number is popped; the call counts as a name's
+  COUNT(call_number);
   if (top == s) {
     ++p;
     END_STEP();
@@ -443,7 +432,7 @@ op_call_number : {  // @ : call the phrase whose number is popped
     ++p;
     END_STEP();
   }
-  ++count;
+  count += kNameCallCounts;
   Position body = call(static_cast<int32_t>(n - 1), p + 1);
   if (!body) {
     ++p;
@@ -454,13 +443,14 @@ op_call_number : {  // @ : call the phrase whose number is popped
 }
 
 op_halt:  // $ : end the line
-  ++count;
+  COUNT(halt);
   p = end_of_text(p);
   END_STEP();
 
 op_withdrawn:  // ^
-  ++count;
-  CALL_OUT(print(ctx, "L'instruction ^ a disparu .. Ecrire la phrase 'Puissance' ..\n"));
+  COUNT(withdrawn);
+  CALL_OUT_OF(withdrawn,
+              print(ctx, "L'instruction ^ a disparu .. Ecrire la phrase 'Puissance' ..\n"));
   p = end_of_text(p);
   END_STEP();
 
@@ -477,131 +467,23 @@ op_reset:  // the section mark
   END_STEP();
 
 op_print:  // ! : print the top, which stays
-  ++count;
+  COUNT(print);
   ++p;
   if (top != s) {
     ++m.print_count;
-    CALL_OUT(print_value(ctx, *top));
+    CALL_OUT_OF(print, print_value(ctx, *top));
   }
-  END_STEP();
-
-op_swap:  // #
-  ++count;
-  ++p;
-  if (top - s >= 2) {
-    Value b = *top;
-    *top = top[-1];
-    top[-1] = b;
-  }
-  END_STEP();
-
-op_add:  // +
-  ++count;
-  ++p;
-  if (top - s >= 2) {
-    top[-1] = wrap_add(top[-1], *top);
-    --top;
-  }
-  END_STEP();
-
-op_subtract:  // - : the lower value minus the top
-  ++count;
-  ++p;
-  if (top - s >= 2) {
-    top[-1] = wrap_sub(top[-1], *top);
-    --top;
-  }
-  END_STEP();
-
-op_multiply : {  // *
-  ++count;
-  ++p;
-  if (top - s < 2) END_STEP();
-  Value b = *top, a = top[-1];
-  if (b > 2000000000 && a > 2000000000) [[unlikely]] {
-    CALL_OUT(print_format(ctx, "* overflow T=%lld N=%lld\n", static_cast<long long>(b),
-                          static_cast<long long>(a)));
-  }
-  top[-1] = wrap_mul(a, b);
-  --top;
-  END_STEP();
-}
-
-op_divide : {  // / : truncated toward zero; by 0 gives 0; the one overflowing quotient wraps
-  ++count;
-  ++p;
-  if (top - s < 2) END_STEP();
-  Value b = *top, a = top[-1];
-  top[-1] = b == 0 ? 0 : (b == -1 ? wrap_sub(0, a) : a / b);
-  --top;
-  END_STEP();
-}
-
-op_remainder : {  // % : with the sign of the dividend; by 0 gives 0
-  ++count;
-  ++p;
-  if (top - s < 2) END_STEP();
-  Value b = *top, a = top[-1];
-  top[-1] = (b == 0 || b == -1) ? 0 : a % b;
-  --top;
-  END_STEP();
-}
-
-op_duplicate:  // =
-  ++count;
-  ++p;
-  if (top != s) push(*top);
-  END_STEP();
-
-op_to_m : {  // < : the value leaves S before M is tried
-  ++count;
-  ++p;
-  if (top == s) END_STEP();
-  Value v = *top--;
-  if (m.m_depth == kStackCapacity) [[unlikely]] {
-    CALL_OUT(report_overflow(ctx, kMOverflow, m.m_depth));
-    m.m_depth = 0;
-    END_STEP();
-  }
-  m.m_stack[m.m_depth++] = v;
-  END_STEP();
-}
-
-op_from_m:  // >
-  ++count;
-  ++p;
-  if (m.m_depth > 0) push(m.m_stack[--m.m_depth]);
   END_STEP();
 
 op_show:  // ? : both stacks, on a line of their own
-  ++count;
+  COUNT(show);
   ++p;
-  if (m.print_count != 0) CALL_OUT(print(ctx, "\n"));
-  CALL_OUT(show_stacks(ctx));
+  if (m.print_count != 0) CALL_OUT_OF(show, print(ctx, "\n"));
+  CALL_OUT_OF(show, show_stacks(ctx));
   END_STEP();
 
-op_read_char : {  // : : the byte at a position of the text register, as a char value
-  ++count;
-  ++p;
-  if (top == s || m.text_register == nullptr) END_STEP();
-  Value i = *top;
-  *top = (i < 1 || i > m.text_length)
-             ? 0
-             : char_value_of(static_cast<unsigned char>(m.text_register[i - 1]));
-  END_STEP();
-}
-
-op_write_char : {  // \ : a char value into the text register; both values stay
-  ++count;
-  ++p;
-  if (top - s < 2 || m.text_register == nullptr) END_STEP();
-  Value i = *top, c = top[-1];
-  if (i >= 1 && i <= m.text_length && is_char_value(c)) {
-    m.text_register[i - 1] = static_cast<char>(c & 0xFF);
-    FORGET_TEXTS();
-  }
-  END_STEP();
-}
+  // # + - * / % = < > : \ | : the effects of the list.
+  ZABO_INSTRUCTIONS(ZABO_STEPPER_LABEL, )
 
 name : {
   Position e;
@@ -620,7 +502,7 @@ name : {
   }
   std::string_view name(p, e - p);
   if (index >= 0) [[likely]] {
-    ++count;
+    count += kNameCallCounts;
     Position body = call(index, e);
     p = body ? body : e;
     if (!body) END_STEP();
@@ -670,13 +552,13 @@ step_end:
 
 #ifdef ZABO_SWITCH_DISPATCH
 scan:
-  switch (static_cast<unsigned char>(*p)) {
-#define ZABO_CASE(byte, label) \
-  case byte:                   \
-    goto op_##label;
-    ZABO_INSTRUCTION_BYTES(ZABO_CASE)
+  switch (kOpOfByte[static_cast<unsigned char>(*p)]) {
+#define ZABO_CASE(A, name, bytes, counts, facts, form) \
+  case kOp_##name:                                     \
+    goto op_##name;
+    ZABO_INSTRUCTIONS(ZABO_CASE, )
 #undef ZABO_CASE
-    default:
+    case kOpCount:
       goto op_ignored;
   }
 #endif
@@ -691,6 +573,14 @@ out:
   return result;
 }
 
+#undef ZABO_STEPPER_LABEL_effect
+#undef ZABO_STEPPER_LABEL_run
+#undef ZABO_STEPPER_LABEL_flow
+#undef ZABO_STEPPER_LABEL_own
+#undef ZABO_STEPPER_LABEL
+#undef EFFECT
+#undef COUNT
+#undef CALL_OUT_OF
 #undef NAME_OR_INSTRUCTION
 #undef FORGET_TEXTS
 #undef CALL_OUT

@@ -23,7 +23,7 @@ enum class RunEnd { kEndOfText, kStopped, kEndlessLoop, kQuit };
 // stand after blanks that a step-by-step run would leave before it; the next step is the same.
 // A stop_flag set before the run stops it after its first step; one set while it runs (by an
 // interrupt) is seen at the next return, loop pass or instruction that calls out, as if the
-// interrupt had come a moment later.
+// interrupt had come a moment later (doc/internals.md: the guard and stop_flag).
 RunEnd machine_run(Context& ctx, Position& cursor, int64_t limit);
 // The same run on the byte stepper, with its scan caches.
 RunEnd machine_run_bytes(Context& ctx, Position& cursor, int64_t limit);

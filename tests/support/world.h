@@ -18,6 +18,11 @@
 
 namespace zabo::testing {
 
+// The runner that Records::run runs a line with: the decoded form, unless a test that runs on
+// every runner (runners.h) has chosen another.
+using RunFunction = RunEnd (*)(Context&, Position&, int64_t);
+inline RunFunction world_runner = machine_run;
+
 // The machine and the phrase table are far too large for the stack; they start zeroed, as at
 // program start.
 struct Records {
@@ -51,11 +56,12 @@ struct Records {
     m.print_count = 0;
     return machine_start_line(m);
   }
-  // Runs a line to its end as the read-run loop would (without definitions or messages).
+  // Runs a line to its end as the read-run loop would (without definitions or messages), on
+  // world_runner.
   RunEnd run(std::string_view text, int64_t limit = kEndlessLoopLimit) {
     Position cursor = load_line(text);
     if (*cursor == 0) return RunEnd::kEndOfText;
-    return machine_run(ctx, cursor, limit);
+    return world_runner(ctx, cursor, limit);
   }
   void define(std::string_view name, const char* body, const char* comment = nullptr) {
     phrase_define(phrases, name, body, comment);

@@ -4,13 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "runners.h"
 #include "world.h"
 
 namespace zabo::testing {
 
+// Every table here runs on each runner.
+ZABO_ON_EVERY_RUNNER(Loops);
+ZABO_ON_EVERY_RUNNER(Phrases);
+ZABO_ON_EVERY_RUNNER(Control);
+
 using V = std::vector<Value>;
 
-TEST(Loops, RunWhileTheTopIsAboveZero) {
+TEST_P(Loops, RunWhileTheTopIsAboveZero) {
   struct Case {
     const char* text;
     V stack;
@@ -32,7 +38,7 @@ TEST(Loops, RunWhileTheTopIsAboveZero) {
   }
 }
 
-TEST(Loops, SkippedLoopAtTheEndLeavesTheCursorOnTheNul) {
+TEST_P(Loops, SkippedLoopAtTheEndLeavesTheCursorOnTheNul) {
   World w;
   Position cursor = w.load_line("0(1)");
   machine_step(w.ctx, cursor);  // 0 then ( skips to the end: uncounted NUL
@@ -42,14 +48,14 @@ TEST(Loops, SkippedLoopAtTheEndLeavesTheCursorOnTheNul) {
   EXPECT_EQ(w.s(), V{0});
 }
 
-TEST(Loops, UnmatchedOpenEndsTheLine) {
+TEST_P(Loops, UnmatchedOpenEndsTheLine) {
   World w;
   EXPECT_EQ(w.run("0(1 2 3 !\n"), RunEnd::kEndOfText);
   EXPECT_EQ(w.platform.output, "Il manque un ')'\n");
   EXPECT_EQ(w.s(), V{0});
 }
 
-TEST(Loops, EmptyBodyNeverEndsItsStepUntilStopped) {
+TEST_P(Loops, EmptyBodyNeverEndsItsStepUntilStopped) {
   World w;
   Position cursor = w.load_line("1()");
   w.m.stop_flag = 2;  // as if Ctrl-C had come: the next ) that would jump back ends the step
@@ -59,7 +65,7 @@ TEST(Loops, EmptyBodyNeverEndsItsStepUntilStopped) {
   EXPECT_EQ(*cursor, 0);
 }
 
-TEST(Loops, TooManyOpenLoops) {
+TEST_P(Loops, TooManyOpenLoops) {
   World w;
   w.m.loop_depth = kStackCapacity;
   EXPECT_EQ(w.run("1(2"), RunEnd::kStopped);
@@ -68,7 +74,7 @@ TEST(Loops, TooManyOpenLoops) {
   EXPECT_EQ(w.s(), V{1});
 }
 
-TEST(Phrases, ReturnRestoresTheCallersLoops) {
+TEST_P(Phrases, ReturnRestoresTheCallersLoops) {
   World w;
   w.define("Sort", "5(.)");  // returns from inside its own loop
   w.run("2(Sort X 1-) 8");
@@ -77,7 +83,7 @@ TEST(Phrases, ReturnRestoresTheCallersLoops) {
   EXPECT_EQ(w.m.call_depth, 0);
 }
 
-TEST(Phrases, CallByNumber) {
+TEST_P(Phrases, CallByNumber) {
   World w;
   w.define("Un", "1.");
   w.define("Deux", "2.");
@@ -96,7 +102,7 @@ TEST(Phrases, CallByNumber) {
   }
 }
 
-TEST(Phrases, CallByNumberCountsTheCall) {
+TEST_P(Phrases, CallByNumberCountsTheCall) {
   World w;
   w.define("Un", "1.");
   w.run("1@");
@@ -104,7 +110,7 @@ TEST(Phrases, CallByNumberCountsTheCall) {
   EXPECT_EQ(w.m.instruction_count, 5);
 }
 
-TEST(Control, HaltAndWithdrawnEndTheLineInsideAPhrase) {
+TEST_P(Control, HaltAndWithdrawnEndTheLineInsideAPhrase) {
   World w;
   w.define("Fin", "1 ^ 2.");
   EXPECT_EQ(w.run("Fin 3"), RunEnd::kEndOfText);
@@ -115,14 +121,14 @@ TEST(Control, HaltAndWithdrawnEndTheLineInsideAPhrase) {
   EXPECT_EQ(w.s(), (V{1, 4}));
 }
 
-TEST(Control, QuitEndsTheRun) {
+TEST_P(Control, QuitEndsTheRun) {
   World w;
   EXPECT_EQ(w.run("1 Q 2 !"), RunEnd::kQuit);
   EXPECT_EQ(w.s(), V{1});
   EXPECT_EQ(w.platform.output, "");
 }
 
-TEST(Control, ResetEmptiesStacksAndCounters) {
+TEST_P(Control, ResetEmptiesStacksAndCounters) {
   World w;
   w.define("Remise", "\xF5 7 . 8");
   w.m.trace_flag = 1;
@@ -142,7 +148,7 @@ TEST(Control, ResetEmptiesStacksAndCounters) {
   EXPECT_EQ(w.m.instruction_count, 4);  // 7, '.', 8 and the body's NUL, after the reset
 }
 
-TEST(Control, LineWithSectionMarkRunsFromIt) {
+TEST_P(Control, LineWithSectionMarkRunsFromIt) {
   World w;
   w.run("5 5 5\n");
   EXPECT_EQ(w.run("1 2 \xF5 3 !\n"), RunEnd::kEndOfText);

@@ -154,7 +154,10 @@ TEST(DecodedForm, SequencesMeetTheGuardLimitAtTheSameStep) {
       "6(Dd)",             // 1-. in the phrase
       "3(=1-X O<1-)4#1-",  // O reads the count between sequences
       "4(=1 2 3XXX|1-)",   // a run of drops
-      "1(1+)",             // 1+) until the guard
+      // More drops in a row than a sequence may count: the run is cut where the guard's margin
+      // ends.
+      "3(1 2 3 4 5 6 7||X|||X1-)",
+      "1(1+)",  // 1+) until the guard
   };
   for (const std::string& line : lines) {
     for (int64_t limit = 0; limit <= 120; ++limit) {
@@ -267,6 +270,40 @@ TEST(DecodedForm, AnInterruptDuringARecursionStopsItAtTheNextReturn) {
   records.m.stop_flag = 2;
   run.join();
   EXPECT_EQ(end, RunEnd::kStopped);
+}
+
+TEST(DecodedForm, EveryKindIsDecodedFromSomeLineAndRunsAsTheStepsWould) {
+  // A kind of entry the decoder never gives would be code no test runs: every kind but the
+  // cleared one must come out of decoding these lines, which every runner then runs alike. A
+  // new instruction or sequence adds a line here.
+  const std::string lines[] = {
+      "7 Dd 1+ 2- 3+) 4-) 5: 6\\ 8-. X",  // literal, call, the literal sequences
+      "9 3 #2- =1- 2=1-(X 0) 1(1-) X",    // swap and duplicate sequences, loops
+      "5 6 # + 7 - 3 * 2 / 3 % = | X XX |X| < > : \\ ( ) . 9",  // each instruction alone
+      "\"ab\" 2: 1:\\ !N",                  // the text register; bytes for the stepper
+      "4" + std::string(12, ' ') + "5   ",  // a long run of blanks; blanks before the end
+  };
+  const char* kind_names[] = {
+#define ZABO_KIND_NAME(name) #name,
+      ZABO_DECODED_KINDS(ZABO_KIND_NAME)
+#undef ZABO_KIND_NAME
+  };
+  std::vector<bool> seen(kDecodedKindCount, false);
+  for (const std::string& line : lines) {
+    World w;
+    w.define("Dd", "1-.");
+    for (std::size_t at = 0; at <= line.size(); ++at) {
+      seen[decode_entry(w.phrases, line.c_str() + at, true).kind] = true;
+    }
+    Case c{"", line, {}, kEndlessLoopLimit, nullptr};
+    c.what = line.c_str();
+    c.s = run_case(kRunners.back(), c).s;
+    expect_all_runners_agree(c);
+  }
+  for (int kind = 0; kind < kDecodedKindCount; ++kind) {
+    if (kind == kDecoded_undecoded) continue;
+    EXPECT_TRUE(seen[kind]) << "no line decodes to " << kind_names[kind];
+  }
 }
 
 TEST(DecodedForm, EveryRunForgetsWhatTheRunBeforeDecoded) {

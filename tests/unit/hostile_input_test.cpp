@@ -8,10 +8,15 @@
 
 #include "frontend/main_loop.h"
 #include "library/commands.h"
-#include "world.h"
+#include "runners.h"
 #include "temp_dir.h"
+#include "world.h"
 
 namespace zabo::testing {
+
+// Suites that run on each runner (instantiated with the instruction tables).
+ZABO_ALSO_ON_EVERY_RUNNER(TextRegister);
+ZABO_ALSO_ON_EVERY_RUNNER(Input);
 
 using V = std::vector<Value>;
 
@@ -61,7 +66,7 @@ TEST(StalePositions, ProgramLoadedOverALineLeftInsideALoop) {
   EXPECT_EQ(w.m.loop_depth, 0);
 }
 
-TEST(TextRegister, FirstAndLastPositions) {
+TEST_P(TextRegister, FirstAndLastPositions) {
   World w;
   w.run("1: 6:\n");  // position 6 is the line's newline
   EXPECT_EQ(w.s(), (V{char_value_of('1'), char_value_of('\n')}));
@@ -119,14 +124,14 @@ TEST(Limits, ATableOfOneHundredPhrasesAndOneMoreAtThePrompt) {
   EXPECT_NE(w.platform.output.find("S = {79 99 } \n"), std::string::npos);
 }
 
-TEST(Input, NulBytesInALineEndItsText) {
+TEST_P(Input, NulBytesInALineEndItsText) {
   World w;
   w.platform.input = std::string("1 2\0 3 4\n5 !\n", 13);
   main_loop(w.ctx);
   EXPECT_EQ(w.s(), (V{1, 2, 5}));
 }
 
-TEST(Input, EndOfInputInsideAQuestionOrThePager) {
+TEST_P(Input, EndOfInputInsideAQuestionOrThePager) {
   TempDir dir;
   World w;
   w.platform.data_dir = ZABO_SOURCE_DATADIR;

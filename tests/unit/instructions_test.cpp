@@ -4,9 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "runners.h"
 #include "world.h"
 
 namespace zabo::testing {
+
+// Every table here runs on each runner.
+ZABO_ON_EVERY_RUNNER(Arithmetic);
+ZABO_ON_EVERY_RUNNER(StackMoves);
+ZABO_ON_EVERY_RUNNER(Printing);
+ZABO_ON_EVERY_RUNNER(TextRegister);
+ZABO_ON_EVERY_RUNNER(Counters);
+ZABO_ON_EVERY_RUNNER(Input);
+ZABO_ON_EVERY_RUNNER(Colour);
+ZABO_ON_EVERY_RUNNER(Trace);
 
 using V = std::vector<Value>;
 constexpr Value kMax = std::numeric_limits<Value>::max();
@@ -21,7 +32,7 @@ V apply(V stack, const char* text, std::string* output = nullptr) {
   return w.s();
 }
 
-TEST(Arithmetic, Results) {
+TEST_P(Arithmetic, Results) {
   struct Case {
     V before;
     const char* op;
@@ -68,7 +79,7 @@ TEST(Arithmetic, Results) {
   }
 }
 
-TEST(Arithmetic, MultiplicationWarning) {
+TEST_P(Arithmetic, MultiplicationWarning) {
   std::string output;
   EXPECT_EQ(apply({2000000001, 2000000002}, "*", &output), V{4000000006000000002});
   EXPECT_EQ(output, "* overflow T=2000000002 N=2000000001\n");
@@ -78,7 +89,7 @@ TEST(Arithmetic, MultiplicationWarning) {
   }
 }
 
-TEST(StackMoves, BetweenSAndM) {
+TEST_P(StackMoves, BetweenSAndM) {
   World w;
   w.run("1 2 3<<");
   EXPECT_EQ(w.s(), V{1});
@@ -88,7 +99,7 @@ TEST(StackMoves, BetweenSAndM) {
   EXPECT_EQ(w.mstack(), V{3});
 }
 
-TEST(StackMoves, OverflowsLoseTheMovedValue) {
+TEST_P(StackMoves, OverflowsLoseTheMovedValue) {
   World w;
   w.m.m_depth = kStackCapacity;
   EXPECT_EQ(w.run("1 2<"), RunEnd::kStopped);
@@ -103,7 +114,7 @@ TEST(StackMoves, OverflowsLoseTheMovedValue) {
   EXPECT_EQ(w2.m.s_depth, 0);
 }
 
-TEST(Printing, NumbersCharactersAndStacks) {
+TEST_P(Printing, NumbersCharactersAndStacks) {
   World w;
   w.run("5!\n");
   EXPECT_EQ(w.platform.output, "5 ");
@@ -123,7 +134,7 @@ TEST(Printing, NumbersCharactersAndStacks) {
   EXPECT_EQ(w.platform.output, "-5 \n");
 }
 
-TEST(Printing, QuestionMarkShowsStacksOnAFreshLine) {
+TEST_P(Printing, QuestionMarkShowsStacksOnAFreshLine) {
   World w;
   w.run("7< 1 2 3 ?");
   EXPECT_EQ(w.platform.output, "M = {7 } S = {1 2 3 } \n");
@@ -133,7 +144,7 @@ TEST(Printing, QuestionMarkShowsStacksOnAFreshLine) {
   EXPECT_EQ(w.platform.colour_at(w.platform.output.size() - 1), kColourCyan);
 }
 
-TEST(TextRegister, ReadAndWrite) {
+TEST_P(TextRegister, ReadAndWrite) {
   World w;
   w.run("\"ABC\" 2:!");
   EXPECT_EQ(w.platform.output, "A");
@@ -153,7 +164,7 @@ TEST(TextRegister, ReadAndWrite) {
   EXPECT_EQ(ws.s(), V{char_value_of(0xF5)});
 }
 
-TEST(TextRegister, WritingChangesTheTextStillToRun) {
+TEST_P(TextRegister, WritingChangesTheTextStillToRun) {
   World w;
   // Reads the 9 at position 13 and writes it over the 7 at position 11, which then runs as 9.
   w.run("13: 11\\ 5 7 9");
@@ -166,7 +177,7 @@ TEST(TextRegister, WritingChangesTheTextStillToRun) {
   EXPECT_EQ(w2.m.program_buffer[0], '6');
 }
 
-TEST(TextRegister, NulWrittenInsideALoopEndsTheLine) {
+TEST_P(TextRegister, NulWrittenInsideALoopEndsTheLine) {
   World w;
   // Writes a NUL (the char value of byte 0) over the final 7 while looping.
   std::string line = "1054334536960 27 2(<\\>1-) 7";
@@ -177,7 +188,7 @@ TEST(TextRegister, NulWrittenInsideALoopEndsTheLine) {
   EXPECT_EQ(w.m.text_length, 27);  // unchanged: bytes behind the NUL stay readable
 }
 
-TEST(Counters, TimerMeasuresFromTheReset) {
+TEST_P(Counters, TimerMeasuresFromTheReset) {
   World w;
   w.platform.tick = 1234;
   w.run("T");
@@ -189,7 +200,7 @@ TEST(Counters, TimerMeasuresFromTheReset) {
   EXPECT_EQ(w.s(), V{4294967294});
 }
 
-TEST(Input, ReadsANumber) {
+TEST_P(Input, ReadsANumber) {
   struct Case {
     const char* line;
     Value value;
@@ -211,7 +222,7 @@ TEST(Input, ReadsANumber) {
   }
 }
 
-TEST(Input, LongAnswerIsReadInPiecesAndEndOfInputStops) {
+TEST_P(Input, LongAnswerIsReadInPiecesAndEndOfInputStops) {
   World w;
   w.platform.input = std::string(126, '1') + "5\n";
   w.run("I I");
@@ -221,7 +232,7 @@ TEST(Input, LongAnswerIsReadInPiecesAndEndOfInputStops) {
   EXPECT_EQ(w.s().back(), 0);
 }
 
-TEST(Input, InterruptWhileWaitingShowsTheMessageAndReadsOn) {
+TEST_P(Input, InterruptWhileWaitingShowsTheMessageAndReadsOn) {
   World w;
   w.platform.input = "8\n";
   w.platform.interrupt_next_reads = 1;
@@ -231,7 +242,7 @@ TEST(Input, InterruptWhileWaitingShowsTheMessageAndReadsOn) {
   EXPECT_EQ(w.m.stop_flag, kSigInt);
 }
 
-TEST(Colour, InstructionSetsTheDefault) {
+TEST_P(Colour, InstructionSetsTheDefault) {
   World w;
   w.run("12C");
   EXPECT_EQ(w.colours.default_colour, 12);
@@ -246,7 +257,7 @@ TEST(Colour, InstructionSetsTheDefault) {
   EXPECT_EQ(w.platform.attributes.back(), 10);
 }
 
-TEST(Trace, SwitchesOnAndOff) {
+TEST_P(Trace, SwitchesOnAndOff) {
   World w;
   w.run("D");
   EXPECT_EQ(w.m.trace_flag, 1);

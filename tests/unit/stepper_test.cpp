@@ -4,15 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "runners.h"
 #include "temp_dir.h"
 #include "world.h"
 
 namespace zabo::testing {
 
+// Every table here runs on each runner.
+ZABO_ON_EVERY_RUNNER(Stepper);
+
 using V = std::vector<Value>;
 constexpr Value kMax = std::numeric_limits<Value>::max();
 
-TEST(Stepper, CarrePhraseRunsInFiveSteps) {
+TEST_P(Stepper, CarrePhraseRunsInFiveSteps) {
   World w;
   w.define("Carre", "=*.");
   Position cursor = w.load_line("3 Carre !\n");
@@ -33,7 +37,7 @@ TEST(Stepper, CarrePhraseRunsInFiveSteps) {
   EXPECT_EQ(w.m.call_depth, 0);
 }
 
-TEST(Stepper, WorkedExampleOfThePrompt) {
+TEST_P(Stepper, WorkedExampleOfThePrompt) {
   World w;
   EXPECT_EQ(w.run("2 3 + !\n"), RunEnd::kEndOfText);
   EXPECT_EQ(w.platform.output, "5 ");
@@ -42,7 +46,7 @@ TEST(Stepper, WorkedExampleOfThePrompt) {
   EXPECT_EQ(w.s(), V{5});
 }
 
-TEST(Stepper, CountsWhatItShould) {
+TEST_P(Stepper, CountsWhatItShould) {
   struct Case {
     const char* text;
     int64_t count;
@@ -69,7 +73,7 @@ TEST(Stepper, CountsWhatItShould) {
   }
 }
 
-TEST(Stepper, ByteAfterStringOrUnknownNameSkipsSomeTests) {
+TEST_P(Stepper, ByteAfterStringOrUnknownNameSkipsSomeTests) {
   World w;
   // After an unknown name a string's opening quote is ignored: the text up to the closing quote
   // runs, and that quote opens a string that hides the rest.
@@ -87,7 +91,7 @@ TEST(Stepper, ByteAfterStringOrUnknownNameSkipsSomeTests) {
   EXPECT_EQ(w3.m.instruction_count, 1);
 }
 
-TEST(Stepper, LongNamesAreCutAt64) {
+TEST_P(Stepper, LongNamesAreCutAt64) {
   World w;
   std::string name64 = "Ab" + std::string(62, 'c');
   w.define(name64, "7.");
@@ -96,7 +100,7 @@ TEST(Stepper, LongNamesAreCutAt64) {
   EXPECT_EQ(w.platform.output, "7 ");
 }
 
-TEST(Stepper, UnknownNameInTraceModeIsReported) {
+TEST_P(Stepper, UnknownNameInTraceModeIsReported) {
   World w;
   w.m.trace_flag = 1;
   w.run("Inconnu 1");
@@ -104,7 +108,7 @@ TEST(Stepper, UnknownNameInTraceModeIsReported) {
   EXPECT_EQ(w.s(), V{1});
 }
 
-TEST(Stepper, AmpersandForm) {
+TEST_P(Stepper, AmpersandForm) {
   World w;
   w.define("Un", "1.");
   w.define("Deux", "2.");
@@ -119,7 +123,7 @@ TEST(Stepper, AmpersandForm) {
   EXPECT_EQ(w2.s(), V{1});
 }
 
-TEST(Stepper, EndOfPhraseBodyEndsTheLine) {
+TEST_P(Stepper, EndOfPhraseBodyEndsTheLine) {
   World w;
   w.define("Sans", "5");
   EXPECT_EQ(w.run("Sans 6 !"), RunEnd::kEndOfText);
@@ -127,7 +131,7 @@ TEST(Stepper, EndOfPhraseBodyEndsTheLine) {
   EXPECT_EQ(w.m.call_depth, 1);
 }
 
-TEST(Stepper, StackOverflowEmptiesS) {
+TEST_P(Stepper, StackOverflowEmptiesS) {
   World w;
   w.m.s_depth = kStackCapacity;
   EXPECT_EQ(w.run("5 6"), RunEnd::kStopped);
@@ -142,7 +146,7 @@ TEST(Stepper, StackOverflowEmptiesS) {
   EXPECT_EQ(w2.m.loop_depth, 0);
 }
 
-TEST(Stepper, EndlessRecursionStopsOnceAtTheCallStackLimit) {
+TEST_P(Stepper, EndlessRecursionStopsOnceAtTheCallStackLimit) {
   World w;
   w.define("Boucle", "Boucle.");
   EXPECT_EQ(w.run("Boucle"), RunEnd::kStopped);
@@ -151,7 +155,7 @@ TEST(Stepper, EndlessRecursionStopsOnceAtTheCallStackLimit) {
   EXPECT_EQ(w.m.loop_save_depth, kStackCapacity);
 }
 
-TEST(Stepper, StackPersistsAcrossLines) {
+TEST_P(Stepper, StackPersistsAcrossLines) {
   World w;
   w.run("1 2\n");
   w.run("+\n");
@@ -160,7 +164,7 @@ TEST(Stepper, StackPersistsAcrossLines) {
   EXPECT_EQ(w.platform.output, "A");
 }
 
-TEST(Stepper, StaleReturnPositionAfterHaltInPhrase) {
+TEST_P(Stepper, StaleReturnPositionAfterHaltInPhrase) {
   World w;
   w.define("Arret", "1 $ 2.");
   w.run("Arret 3\n");
@@ -180,7 +184,7 @@ namespace zabo::testing {
 // A capital right after an unknown name is an instruction only while that name is unknown: when
 // a library loaded inside the loop makes the 64-letter name known, the next pass returns from it
 // onto "Cc", which now starts a name. Cc leaves a 5 on M at each call.
-TEST(Stepper, CapitalAfterANameFollowsTheNameAsKnownNow) {
+TEST_P(Stepper, CapitalAfterANameFollowsTheNameAsKnownNow) {
   const std::string long_name = "A" + std::string(63, 'b');
   const std::string line = "2(" + long_name + "Cc L 1-)\n";
   struct Case {

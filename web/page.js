@@ -236,7 +236,10 @@ function interrupt() {
   if (page.waiting) {
     if (!page.waiting.key) {
       term.write('^C\r\n');
-      page.redrawPrompt = true;
+      page.row = '';
+      // The engine reads the prompt's line again without drawing it; a question it leaves,
+      // and what comes next draws its own prompt.
+      page.redrawPrompt = page.waiting.kind === KIND_COMMAND;
     }
     answer(INTERRUPTED);
   }
@@ -335,6 +338,8 @@ function submit() {
   const e = page.edit;
   const line = e.text;
   term.write(move(e.shown, [...line].length) + '\r\n');
+  // The typed line is on the screen only: what the engine writes next starts a new row.
+  page.row = '';
   const kind = page.waiting.kind;
   if (kind === KIND_COMMAND) {
     if (line.trim() !== '') remember(line);
@@ -407,6 +412,7 @@ function editKey(token) {
     case '\x04':
       if (length === 0) {
         term.write('\r\n');
+        page.row = '';
         answer(END_OF_INPUT);
       } else {
         editKey('\x1b[3~');
@@ -598,7 +604,9 @@ function onMessage(event) {
       document.title = new TextDecoder().decode(m.bytes);
       break;
     case 'read':
-      if (page.redrawPrompt) {
+      // The same prompt again, after an interrupt or a refused line: the engine does not draw
+      // it a second time.
+      if (page.redrawPrompt || m.again) {
         page.redrawPrompt = false;
         term.write(page.promptRow);
       } else {

@@ -72,11 +72,11 @@ globalThis.zaboHost = {
     const info = JSON.parse(new TextDecoder().decode(HEAPU8.slice(json, json + length)));
     postMessage({type: 'line', info});
   },
-  readLine(buffer, capacity, kind) {
+  readLine(buffer, capacity, kind, again) {
     syncFiles();
     Atomics.store(io, IO_KIND, kind);
     Atomics.store(io, IO_STATE, STATE_LINE);
-    postMessage({type: 'read', kind});
+    postMessage({type: 'read', kind, again: again !== 0});
     const answer = waitForPage(STATE_LINE);
     if (answer <= 0) return answer;
     const n = Math.min(answer, capacity);

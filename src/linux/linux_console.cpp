@@ -9,6 +9,7 @@
 #include "linux/line_editor.h"
 #include "platform/codepage.h"
 #include "platform/utf8.h"
+#include "platform/utf8_text.h"
 
 namespace zabo {
 
@@ -197,13 +198,7 @@ int LinuxConsole::read_edited_line(char* buffer, int limit, LineKind kind) {
     const char32_t unknown = first_unknown_character(line);
     if (unknown == 0) break;
     // The line stays in the history: Up brings it back to be mended.
-    char message[160];
-    char encoded[kUtf8Max];
-    const int size = utf8_encode(unknown, encoded);
-    std::snprintf(message, sizeof message,
-                  "La machine ne connait pas le caractere %.*s (U+%04X) : ligne non executee\n",
-                  size, encoded, static_cast<unsigned>(unknown));
-    write_unconverted(message);
+    write_unconverted(unknown_character_message(unknown));
     // The prompt is drawn again by the editor on the line after the message.
   }
   // The editor leaves the terminal without line mode or echo; the pager's exact mode again.
@@ -247,19 +242,6 @@ int LinuxConsole::read_edited_line(char* buffer, int limit, LineKind kind) {
     write_unconverted(message);
   }
   return take_pending(buffer, limit);
-}
-
-char32_t first_unknown_character(std::string_view line) {
-  std::size_t i = 0;
-  while (i < line.size()) {
-    char32_t code_point;
-    bool valid;
-    i += static_cast<std::size_t>(
-        utf8_decode(reinterpret_cast<const unsigned char*>(line.data()) + i, line.size() - i, true,
-                    code_point, valid));
-    if (valid && code_point >= 0x80 && unicode_to_cp850(code_point) < 0) return code_point;
-  }
-  return 0;
 }
 
 bool LinuxConsole::row_fits() {

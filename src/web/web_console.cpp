@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/utf8.h"
+#include "platform/utf8_text.h"
 
 namespace zabo {
 
@@ -18,8 +19,9 @@ EM_JS(void, js_output, (const char* bytes, int length),
       { globalThis.zaboHost.output(bytes, length); });
 EM_JS(void, js_title, (const char* bytes, int length),
       { globalThis.zaboHost.title(bytes, length); });
-EM_JS(int, js_read_line, (char* buffer, int capacity, int kind),
-      { return globalThis.zaboHost.readLine(buffer, capacity, kind); });
+// again: the line just given was refused, and the same prompt waits for it mended.
+EM_JS(int, js_read_line, (char* buffer, int capacity, int kind, int again),
+      { return globalThis.zaboHost.readLine(buffer, capacity, kind, again); });
 EM_JS(int, js_read_key, (), { return globalThis.zaboHost.readKey(); });
 EM_JS(int, js_window_size, (int* rows, int* columns),
       { return globalThis.zaboHost.windowSize(rows, columns); });
@@ -129,13 +131,26 @@ void WebConsole::take_offered_file() {
 int WebConsole::read_edited_line(char* buffer, int limit, LineKind kind) {
   if (limit <= 1) return kEndOfInput;
   if (pending.empty()) {
-    flush();
     std::vector<char> typed(kTypedCapacity);
     int n;
-    while ((n = js_read_line(typed.data(), kTypedCapacity, static_cast<int>(kind))) ==
-           kFileOffered) {
-      take_offered_file();
+    bool again = false;
+    for (;;) {
+      flush();
+      while ((n = js_read_line(typed.data(), kTypedCapacity, static_cast<int>(kind), again)) ==
+             kFileOffered) {
+        take_offered_file();
+      }
+      if (n <= 0) break;
+      // A character the machine's page lacks would become '?', an instruction: the line is
+      // not run. It stays in the page's history, so Up brings it back to be mended.
+      const char32_t unknown =
+          first_unknown_character(std::string_view(typed.data(), static_cast<std::size_t>(n)));
+      if (unknown == 0) break;
+      out.append(unknown_character_message(unknown));
+      again = true;
     }
+    // Ctrl-D at a question leaves it as Ctrl-C does; it never ends the session there.
+    if (n == kEndOfInput && kind != LineKind::kCommand) return kCancelled;
     if (n < 0) return n;  // kEndOfInput or kInterrupted
     // The page sends UTF-8; the machine takes code page 850.
     const auto* p = reinterpret_cast<const unsigned char*>(typed.data());
@@ -155,6 +170,12 @@ int WebConsole::read_edited_line(char* buffer, int limit, LineKind kind) {
 
 int WebConsole::read_line(char* buffer, int limit) {
   return read_edited_line(buffer, limit, LineKind::kPlain);
+}
+
+// The page is typed at as a terminal is: its questions can be left, and Ctrl-D warns of
+// typed phrases not saved.
+bool WebConsole::at_terminal() {
+  return true;
 }
 
 int WebConsole::read_key() {

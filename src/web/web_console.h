@@ -23,6 +23,7 @@ class WebConsole : public Platform {
   int read_edited_line(char* buffer, int limit, LineKind kind) override;
   int read_key() override;
   bool window_size(int& rows, int& columns) override;
+  bool at_terminal() override;
   void erase_line() override;
   uint32_t tick_count() override;
   int64_t wall_seconds() override;

@@ -355,6 +355,86 @@ test('Ctrl-C while a line is typed drops it and prompts again', async ({context,
   assertIncludes(shown, 'Arret de la machine ...', 'interrupt message');
   assertIncludes(shown, ':- 7 !\n7', 'next line');
   assert(!shown.includes('12 3\n'), 'the dropped line did not run');
+  // The interrupt did its work on the typed text: the line after it runs whole.
+  await run(page, '3(!1-)');
+  assertIncludes(await screen(page), ':- 3(!1-)\n3 2 1', 'whole line after the interrupt');
+});
+
+const UNKNOWN = 'La machine ne connait pas le caractere \u20ac (U+20AC) : ligne non executee';
+
+test('a line with a character the machine cannot hold is not run; Up brings it back',
+     async ({context, url}) => {
+  const page = await open(context, url);
+  const refused = (n) => page.waitForFunction(
+      (n) => zaboPage.transcript.split('(U+20AC)').length - 1 >= n && zaboPage.waiting &&
+          zaboPage.waiting.ready,
+      n, {timeout: 10000});
+  await typeLine(page, '1 2 \u20ac');
+  await refused(1);
+  // The same prompt again, and the line in the history to be mended.
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Backspace');
+  await typeLine(page, '+ !');
+  await waitForPrompt(page, 2);
+  await typeLine(page, 'Pr\u20acx =.');
+  await refused(2);
+  await page.keyboard.press('Enter');
+  await waitForPrompt(page, 3);
+  // At a question too: I asks again.
+  await typeLine(page, 'I !');
+  await page.waitForFunction(() => zaboPage.waiting && zaboPage.waiting.ready &&
+                                 zaboPage.waiting.kind === 0);
+  await typeLine(page, '4\u20ac');
+  await refused(3);
+  await typeLine(page, '21');
+  await waitForPrompt(page, 4);
+  await run(page, 'F ?');
+  const shown = await screen(page);
+  assertIncludes(shown, `:- 1 2 \u20ac\n${UNKNOWN}\n:- 1 2 + !\n3`, 'first line refused');
+  assertIncludes(shown, `:- Pr\u20acx =.\n${UNKNOWN}\n:-\n`, 'second line refused');
+  assertIncludes(shown, `I: 4\u20ac\n${UNKNOWN}\nI: 21\n21`, 'answer refused');
+  // F lists an empty table; ! leaves its value, so only the two printed values stand.
+  assertIncludes(shown, ':- F ?\n\nS = {3 21 }', 'nothing defined, nothing pushed');
+  assert(!shown.includes('S = {1 2 }') && !shown.includes('?x'), `ran a refused line:\n${shown}`);
+});
+
+test('Ctrl-C or Ctrl-D at a question leaves it and stops its line', async ({context, url}) => {
+  const page = await open(context, url);
+  let prompts = 1;
+  let interrupts = 0;
+  for (const key of ['Control+C', 'Control+D']) {
+    for (const [line, kind] of [['I 5 !', 0], ['L 5 !', 2], ['P 5 !', 2], ['S 5 !', 2]]) {
+      await typeLine(page, line);
+      await page.waitForFunction((kind) => zaboPage.waiting && zaboPage.waiting.ready &&
+                                     zaboPage.waiting.kind === kind, kind);
+      await page.keyboard.press(key);
+      await waitForPrompt(page, ++prompts);
+      const text = await transcript(page);
+      assert(text.split('Arret de la machine ...').length - 1 === ++interrupts,
+             `${key} at ${line}: no interrupt message in\n${text}`);
+    }
+  }
+  await run(page, 'F ?');
+  const shown = await screen(page);
+  assertIncludes(shown, ':- F ?\n\nS = {}', 'nothing pushed, loaded or run');
+  assert(!shown.includes('5\n') && !shown.includes(':- :-'), `screen:\n${shown}`);
+  assert(await page.evaluate(() => !zaboPage.ended && zaboPage.files.size === 0),
+         'the session ended or a file was written');
+});
+
+test('Ctrl-D with typed phrases not saved warns once; a second one leaves',
+     async ({context, url}) => {
+  const page = await open(context, url);
+  await run(page, 'Ab 1. Cd 2.');
+  await page.keyboard.press('Control+D');
+  await waitForPrompt(page, 3);
+  assertIncludes(await screen(page),
+                 '2 phrases tapees ne sont pas enregistrees (S les enregistre) ; ' +
+                     'Ctrl-D encore pour quitter\n:-',
+                 'warning');
+  assert(!(await page.evaluate(() => zaboPage.ended)), 'the first Ctrl-D ended the session');
+  await page.keyboard.press('Control+D');
+  await page.waitForSelector('#ended:not([hidden])');
 });
 
 test('bad files: one too large is refused, one that is no library loads as at the console',

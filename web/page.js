@@ -21,6 +21,9 @@ const SIG_INT = 2;
 // What a line read is for (LineKind).
 const KIND_COMMAND = 1;
 const KIND_FILE_NAME = 2;
+// What a read asks for besides a new line (web_console.cpp).
+const READ_AGAIN = 1;
+const READ_MORE = 2;
 
 const HISTORY_KEY = 'zabo.history';
 const HISTORY_MAX = 500;
@@ -59,6 +62,7 @@ const page = {
   redrawPrompt: false,
   phrases: [],
   decoder: new TextDecoder(),
+  more: null,       // the rest of a line longer than the shared text area
   transcript: '',   // everything the engine wrote, as text: the browser tests read it
   lines: [],        // what the engine said after each line (count, ms), for the benchmark
   lineStart: 0,
@@ -217,6 +221,8 @@ function answer(code, bytes) {
   if (bytes) {
     page.ioBytes.set(bytes.subarray(0, TEXT_CAPACITY), TEXT_OFFSET);
     code = Math.min(bytes.length, TEXT_CAPACITY);
+    // The rest of a longer line: the engine asks for it at once.
+    page.more = bytes.subarray(code);
   }
   page.waiting = null;
   Atomics.store(page.io, IO_ANSWER, code);
@@ -604,9 +610,13 @@ function onMessage(event) {
       document.title = new TextDecoder().decode(m.bytes);
       break;
     case 'read':
+      if (m.what === READ_MORE) {
+        answer(0, page.more);
+        break;
+      }
       // The same prompt again, after an interrupt or a refused line: the engine does not draw
       // it a second time.
-      if (page.redrawPrompt || m.again) {
+      if (page.redrawPrompt || m.what === READ_AGAIN) {
         page.redrawPrompt = false;
         term.write(page.promptRow);
       } else {

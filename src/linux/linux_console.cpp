@@ -234,12 +234,7 @@ int LinuxConsole::read_edited_line(char* buffer, int limit, LineKind kind) {
   // A line the machine takes in pieces is run as a pipe would run it, but the user hears of it.
   const std::size_t length = pending.size() - (pending.back() == '\n' ? 1 : 0);
   if (kind == LineKind::kCommand && length > static_cast<std::size_t>(limit - 1)) {
-    char message[160];
-    std::snprintf(message, sizeof message,
-                  "Ligne de %zu caracteres : la machine en prend %d a la fois, elle est "
-                  "executee en morceaux\n",
-                  length, limit - 1);
-    write_unconverted(message);
+    write_unconverted(long_line_message(length, limit));
   }
   return take_pending(buffer, limit);
 }

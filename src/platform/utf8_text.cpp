@@ -56,4 +56,13 @@ std::string unknown_character_message(char32_t character) {
   return std::string(message, static_cast<std::size_t>(n));
 }
 
+std::string long_line_message(std::size_t length, int limit) {
+  char message[160];
+  const int n = std::snprintf(message, sizeof message,
+                              "Ligne de %zu caracteres : la machine en prend %d a la fois, elle "
+                              "est executee en morceaux\n",
+                              length, limit - 1);
+  return std::string(message, static_cast<std::size_t>(n));
+}
+
 }  // namespace zabo

@@ -18,5 +18,8 @@ std::size_t utf8_to_cp850_in_place(char* text, std::size_t length);
 // 0; and the line that refuses such a line, the same at the terminal and on the page.
 char32_t first_unknown_character(std::string_view line);
 std::string unknown_character_message(char32_t character);
+// The line that tells of a typed line of length bytes that the machine, which reads limit - 1
+// at a time, runs in pieces.
+std::string long_line_message(std::size_t length, int limit);
 
 }  // namespace zabo

@@ -459,6 +459,23 @@ test('bad files: one too large is refused, one that is no library loads as at th
          `page    ${JSON.stringify(shown)}\nconsole ${JSON.stringify(native.stdout.toString())}`);
 });
 
+// The most the machine reads of a line at once, and what the page says of a longer one.
+const LINE_PIECE = 997;
+const longLine = (length) => `Ligne de ${length} caracteres : la machine en prend ${LINE_PIECE} ` +
+    'a la fois, elle est executee en morceaux\n';
+
+test('a line longer than the shared text area runs whole, announced', async ({context, url}) => {
+  const page = await open(context, url);
+  // 9000 bytes of UTF-8, more than the 8 KiB the page hands over at once, é being two bytes.
+  const line = '\u00e9'.repeat(2) + ' '.repeat(8990) + '5 !';
+  await typeLine(page, 'Q\u00e9 1.');
+  await page.evaluate((text) => term.paste(text), line.replace('\u00e9\u00e9', 'Q\u00e9') + '\n');
+  await page.waitForFunction(() => zaboPage.transcript.includes('5 \n'), null, {timeout: 10000});
+  const shown = stripColours(await transcript(page));
+  assertIncludes(shown, longLine(8995), 'announcement');
+  assert(!shown.includes('Verifier'), `the line was cut:\n${shown.slice(0, 400)}`);
+});
+
 // Sessions of the console's transcripts, through the page and through a pipe.
 const SESSIONS = [
   '2 3 + !\n?\n',
@@ -474,7 +491,13 @@ const SESSIONS = [
 test('the page shows what the console writes', async ({context, url}) => {
   for (const session of SESSIONS) {
     const native = spawnSync(nativeZabo, [], {input: session, cwd: tmpdir()});
-    const expected = native.stdout.toString('utf8');
+    let expected = native.stdout.toString('utf8');
+    // A first line longer than the machine reads at once is announced on the page, as at a
+    // terminal, after its prompt; through a pipe the console runs it without a word.
+    const first = session.split('\n')[0];
+    if (first.length > LINE_PIECE) {
+      expected = expected.replace(BANNER + PROMPT, BANNER + PROMPT + longLine(first.length));
+    }
     const page = await open(context, url);
     await page.evaluate((text) => term.paste(text), session);
     // As many prompts as the console showed: a long line is read in pieces, one per prompt.

@@ -179,7 +179,8 @@ async function addFile(file) {
     notice(`${file.name} : fichier trop grand (${file.size} o ; au plus ${capacity} o).`);
     return;
   }
-  const name = file.name.replace(/[\/\\\n\r\0]/g, '_');
+  // No separator and no control character in a name: it is written to the terminal by Tab.
+  const name = file.name.replace(/[\/\\\x00-\x1f\x7f-\x9f]/g, '_');
   const data = new Uint8Array(await file.arrayBuffer());
   offered.push({name, data});
   storeFile(name, data);
@@ -311,6 +312,14 @@ function insert(text) {
   setText(chars.join(''), e.pos + [...text].length);
 }
 
+// Control characters as the terminal shows them (^[ for ESC), never obeyed.
+function visible(text) {
+  return text.replace(/[\x00-\x1f\x7f-\x9f]/g, (c) => {
+    const code = c.charCodeAt(0);
+    return code < 0x20 ? '^' + String.fromCharCode(code + 64) : code === 0x7f ? '^?' : '?';
+  });
+}
+
 // Tab: a phrase name at the prompt, a file name at the questions of L, P and S (the files of
 // the page and the standard library).
 function complete(fileNames) {
@@ -332,9 +341,15 @@ function complete(fileNames) {
   if (common.length > stem.length) {
     insert(common.slice(stem.length));
   } else if (names.length > 1) {
-    // Nothing more in common: the candidates below the line, then the line again.
-    term.write(move(e.shown, [...e.text].length) + '\r\n' + names.join('  ') + '\r\n' +
-               page.promptRow);
+    // Nothing more in common: the candidates below the line, then the line again. A phrase
+    // shows the start of its comment, cut short of the window's last column, as at a terminal.
+    const comments = new Map(page.phrases.map((p) => [p[0], p[2]]));
+    const listed = fileNames ? visible(names.join('  ')) : names.map((n) => {
+      // Without the quotes the table keeps it in.
+      const comment = visible((comments.get(n) || '').replace(/^"|"$/g, ''));
+      return comment ? [...`${n}  ${comment}`].slice(0, term.cols - 1).join('') : n;
+    }).join('\r\n');
+    term.write(move(e.shown, [...e.text].length) + '\r\n' + listed + '\r\n' + page.promptRow);
     e.shown = 0;
     startEditing(false);
   }
@@ -465,7 +480,9 @@ function editKey(token) {
       }
       return;
     default:
-      if (token.startsWith('\x1b') || token < ' ') return;
+      // Control characters are not typed: echoed, C1 ones (U+0080-U+009F) would be obeyed by
+      // the terminal widget, and a shared link is anybody's text.
+      if (token.startsWith('\x1b') || token < ' ' || /^[\x7f-\x9f]$/.test(token)) return;
       insert(token);
   }
 }

@@ -216,6 +216,45 @@ test('Tab completes a phrase name', async ({context, url}) => {
   assertIncludes(await screen(page), ':- 2 Quarante + !\n42', 'completed line');
 });
 
+test('Tab lists phrases with their comments; control characters are shown, never obeyed',
+     async ({context, url}) => {
+  const page = await open(context, url);
+  await page.setInputFiles('#add-file', [
+    {name: 'bibli.txt', mimeType: 'text/plain',
+     buffer: Buffer.from('Bonjour\t42 !.\t"dit bonjour en entier"\nBonsoir\t43 !.\n' +
+                         'Bonne\t1.\t"a\x1b[2Jb"\n')},
+    {name: 'a\x1b[31mx.txt', mimeType: 'text/plain', buffer: Buffer.from('Un\t1.\n')},
+  ]);
+  await page.waitForFunction(() => zaboPage.files.has('bibli.txt') && zaboPage.files.size === 2);
+  assert(await page.evaluate(() => zaboPage.files.has('a_[31mx.txt')),
+         `file names: ${await page.evaluate(() => [...zaboPage.files.keys()])}`);
+  await typeLine(page, 'L');
+  await page.waitForFunction(() => zaboPage.waiting && zaboPage.waiting.kind === 2);
+  await typeLine(page, 'bibli');
+  await waitForPrompt(page, 2);
+  await page.keyboard.type('Bo');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  await page.waitForFunction(() => term.buffer.active.getLine(term.buffer.active.cursorY +
+                                                             term.buffer.active.baseY)
+                                       .translateToString(true).startsWith(':- Bon'));
+  const rows = (await screen(page)).split('\n');
+  for (const row of ['Bonjour  dit bonjour en entier', 'Bonsoir', 'Bonne  a^[[2Jb']) {
+    assert(rows.includes(row), `${JSON.stringify(row)} not a row of\n${rows.join('\n')}`);
+  }
+  assertIncludes(rows.join('\n'), 'ZABO++ 1.0.10', 'the screen was not cleared');
+});
+
+test('a shared link cannot hide what it runs: control characters are not typed',
+     async ({context, url}) => {
+  // U+009B is the terminal's one-character CSI: 2J would clear the screen.
+  const page = await open(context, url, '#run=' + encodeURIComponent('\u009b2J5 !\x1b[2J'));
+  await waitForPrompt(page, 2);
+  const shown = await screen(page);
+  assertIncludes(shown, 'ZABO++ 1.0.10', 'banner still on the screen');
+  assertIncludes(shown, ':- 2J5 !\n5', 'the line as it runs');
+});
+
 test('Up recalls a line after a reload; line editing keys', async ({context, url}) => {
   let page = await open(context, url);
   await run(page, '1 2 + !');

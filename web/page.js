@@ -631,6 +631,11 @@ function onMessage(event) {
         answer(0, page.more);
         break;
       }
+      // At the prompt nothing runs, even when the line just given was refused unrun.
+      if (m.kind === KIND_COMMAND && page.running) {
+        page.running = false;
+        $('stop').disabled = true;
+      }
       // The same prompt again, after an interrupt or a refused line: the engine does not draw
       // it a second time.
       if (page.redrawPrompt || m.what === READ_AGAIN) {

@@ -410,6 +410,9 @@ test('a line with a character the machine cannot hold is not run; Up brings it b
       n, {timeout: 10000});
   await typeLine(page, '1 2 \u20ac');
   await refused(1);
+  // Nothing runs: the Stop button is off and the panel's clock stands still.
+  assert(await page.evaluate(() => !zaboPage.running && document.getElementById('stop').disabled),
+         'the page shows the refused line as running');
   // The same prompt again, and the line in the history to be mended.
   await page.keyboard.press('ArrowUp');
   await page.keyboard.press('Backspace');

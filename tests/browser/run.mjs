@@ -235,9 +235,13 @@ test('Tab lists phrases with their comments; control characters are shown, never
   await page.keyboard.type('Bo');
   await page.keyboard.press('Tab');
   await page.keyboard.press('Tab');
-  await page.waitForFunction(() => term.buffer.active.getLine(term.buffer.active.cursorY +
-                                                             term.buffer.active.baseY)
-                                       .translateToString(true).startsWith(':- Bon'));
+  // The list, then the line again under it.
+  await page.waitForFunction(() => {
+    const buffer = term.buffer.active;
+    const row = (i) => buffer.getLine(i).translateToString(true).trimEnd();
+    const y = buffer.baseY + buffer.cursorY;
+    return row(y) === ':- Bon' && y > 0 && row(y - 1) === 'Bonsoir';
+  });
   const rows = (await screen(page)).split('\n');
   for (const row of ['Bonjour  dit bonjour en entier', 'Bonsoir', 'Bonne  a^[[2Jb']) {
     assert(rows.includes(row), `${JSON.stringify(row)} not a row of\n${rows.join('\n')}`);
@@ -528,6 +532,7 @@ const SESSIONS = [
   'R\u00e9sultat 42.\nR\u00e9sultat !\nF\n',
   '1 2 3 < > + 4 # - ! 10(=!1-)X 0 5 - 3 / ! 7 0 / !\n',
   ' '.repeat(997) + '5 !\n',
+  'I 2 * !\n21\nI ! ?\n\n',
 ];
 
 test('the page shows what the console writes', async ({context, url}) => {

@@ -61,6 +61,7 @@ const page = {
   row: '',          // what the output wrote since its last line feed
   redrawPrompt: false,
   phrases: [],
+  unsaved: 0,       // typed phrases not saved, as the engine last said
   decoder: new TextDecoder(),
   more: null,       // the rest of a line longer than the shared text area
   transcript: '',   // everything the engine wrote, as text: the browser tests read it
@@ -655,6 +656,7 @@ function onMessage(event) {
       page.lines.push({count: m.info.count, ms: m.info.ms});
       page.running = false;
       $('stop').disabled = true;
+      page.unsaved = m.info.unsaved;
       showPhrases(m.info.phrases);
       showCount(m.info.count, m.info.ms);
       refreshPanel();
@@ -692,6 +694,14 @@ function sizeToWindow() {
   }
 }
 window.addEventListener('resize', sizeToWindow);
+
+// Closing or reloading the page would lose typed phrases not saved: the browser asks first, as
+// Ctrl-D warns at the prompt.
+window.addEventListener('beforeunload', (event) => {
+  if (page.ended || !page.unsaved) return;
+  event.preventDefault();
+  event.returnValue = '';
+});
 
 // Lines given in the address (#run=...) run after the banner, as if pasted.
 function linesFromAddress() {

@@ -386,6 +386,34 @@ test('Ctrl-D at an empty prompt ends the session', async ({context, url}) => {
   assertIncludes(await page.textContent('#ended-text'), 'Fin de la session', 'end message');
 });
 
+test('leaving the page with typed phrases not saved asks first', async ({context, url}) => {
+  const page = await open(context, url);
+  await run(page, 'Ab 1.');
+  await page.waitForFunction(() => zaboPage.unsaved === 1);
+  const asked = new Promise((resolve) => page.once('dialog', async (dialog) => {
+    resolve(dialog.type());
+    await dialog.dismiss();
+  }));
+  await page.close({runBeforeUnload: true});
+  assert(await asked === 'beforeunload', 'no question before leaving');
+  // Saved, the page is left without a question.
+  assert(!page.isClosed(), 'the page closed though the question was answered no');
+  await typeLine(page, 'S');
+  await page.waitForFunction(() => zaboPage.waiting && zaboPage.waiting.kind === 2);
+  await typeLine(page, 'ab');
+  await waitForPrompt(page, 3);
+  await page.waitForFunction(() => zaboPage.unsaved === 0);
+  let questions = 0;
+  page.on('dialog', (dialog) => {
+    ++questions;
+    dialog.dismiss();
+  });
+  const closed = page.waitForEvent('close', {timeout: 5000});
+  await page.close({runBeforeUnload: true});
+  await closed;
+  assert(questions === 0, 'asked again after the save');
+});
+
 test('Ctrl-C while a line is typed drops it and prompts again', async ({context, url}) => {
   const page = await open(context, url);
   await page.keyboard.type('12 3');

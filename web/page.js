@@ -54,6 +54,7 @@ const page = {
   addresses: null,
   waiting: null,    // null, or {key: true} or {kind} while the engine waits for the page
   queue: '',        // what was typed or pasted ahead of the engine's next read
+  queueFromLink: false,  // the queue holds the lines of the address
   running: false,   // a typed line is running
   ended: false,
   edit: {text: '', pos: 0, startCol: 0, shown: 0, history: -1, draft: ''},
@@ -395,6 +396,7 @@ function keyCode(token) {
 }
 
 function takeQueue() {
+  if (!page.queue) page.queueFromLink = false;
   while (page.waiting && page.queue) {
     const token = nextToken();
     if (page.waiting.key) {
@@ -645,6 +647,12 @@ function onMessage(event) {
       } else {
         page.promptRow = page.row;
       }
+      // A link is anybody's text: its lines never name the file S writes (nor L or P read),
+      // so that a link cannot overwrite a library kept in the browser.
+      if (page.queueFromLink && m.kind === KIND_FILE_NAME && page.queue !== '') {
+        page.queue = '';
+        notice('Le lien s\'arrete a cette question de fichier : la reponse est a taper.');
+      }
       page.waiting = {kind: m.kind, ready: false};
       startEditing(true);
       break;
@@ -777,6 +785,7 @@ async function main() {
            'ne dureront que le temps de la page.');
   }
   page.queue = linesFromAddress();
+  page.queueFromLink = page.queue !== '';
   start();
   term.focus();
 }

@@ -313,6 +313,32 @@ test('a shared link runs its line', async ({context, url}) => {
   assert(link.endsWith('#run=' + encodeURIComponent('2 2 + !')), `link ${link}`);
 });
 
+test('a shared link never answers a file question: it cannot overwrite a library',
+     async ({context, url}) => {
+  let page = await open(context, url);
+  await run(page, 'Mien 42. "le mien"');
+  await typeLine(page, 'S');
+  await page.waitForFunction(() => zaboPage.waiting && zaboPage.waiting.kind === 2);
+  await typeLine(page, 'mabib');
+  await waitForPrompt(page, 3);
+  await page.waitForFunction(() => zaboPage.files.has('mabib.txt'));
+  const kept = await page.evaluate(() => [...zaboPage.files.get('mabib.txt')]);
+  await page.close();
+  page = await open(context, url, '#run=' + encodeURIComponent('Autre 1.\nS\nmabib\n7 !\n'));
+  // The link's line runs, then its S waits for the user: the rest of the link is dropped.
+  await page.waitForFunction(() => zaboPage.waiting && zaboPage.waiting.ready &&
+                                 zaboPage.waiting.kind === 2);
+  await page.waitForTimeout(300);
+  assert(await page.evaluate(() => zaboPage.waiting && zaboPage.waiting.kind === 2),
+         'the question was answered');
+  assertIncludes(await page.textContent('#notice'), 'question de fichier', 'notice');
+  await page.keyboard.press('Control+C');
+  await waitForPrompt(page, 3);
+  const now = await page.evaluate(() => [...zaboPage.files.get('mabib.txt')]);
+  assert(JSON.stringify(now) === JSON.stringify(kept), 'the library was overwritten');
+  assert(!(await screen(page)).includes('\n7'), 'the rest of the link ran');
+});
+
 test('a file added from the computer loads with L', async ({context, url}) => {
   const page = await open(context, url);
   const dir = mkdtempSync(path.join(tmpdir(), 'zabo-browser-'));

@@ -230,6 +230,17 @@ test('Tab lists phrases with their comments; control characters are shown, never
          `file names: ${await page.evaluate(() => [...zaboPage.files.keys()])}`);
   await typeLine(page, 'L');
   await page.waitForFunction(() => zaboPage.waiting && zaboPage.waiting.kind === 2);
+  // At the question, Tab lists the files; the question, and only it, is drawn again under them.
+  await page.keyboard.press('Tab');
+  await page.waitForFunction(() => {
+    const buffer = term.buffer.active;
+    const row = (i) => buffer.getLine(i).translateToString(true).trimEnd();
+    const y = buffer.baseY + buffer.cursorY;
+    return y > 0 && row(y - 1).includes('bibli.txt');
+  });
+  const listed = (await screen(page)).split('\n').slice(-2);
+  assert(listed[0] === 'a_[31mx.txt  bibli.txt  zalib.txt' && listed[1] === 'Librairie: (zalib) :',
+         `listed ${JSON.stringify(listed)}`);
   await typeLine(page, 'bibli');
   await waitForPrompt(page, 2);
   await page.keyboard.type('Bo');

@@ -1,4 +1,5 @@
-// Whole texts in UTF-8: files that a UTF-8 editor wrote, brought into code page 850.
+// Whole texts in UTF-8: files that a UTF-8 editor wrote, brought into code page 850; lines
+// typed at the terminal or on the page, and what the user is told of them.
 #pragma once
 
 #include <cstddef>

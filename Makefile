@@ -90,7 +90,9 @@ test:
 web: export NODE_PATH := /usr/share/nodejs
 web:
 	$(call check_needs,$(WEB_NEEDS))
-	@test -f web/node_modules/@xterm/xterm/lib/xterm.js || npm ci --prefix web --no-audit --no-fund
+	@# Installed again whenever the lock file changed since (npm keeps its own copy there).
+	@test web/node_modules/.package-lock.json -nt web/package-lock.json || \
+	  npm ci --prefix web --no-audit --no-fund
 	@if [ ! -f $(WEB_BUILD)/.configured ]; then \
 	  emcmake cmake -S . -B $(WEB_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
 	    -DZABO_TESTS=OFF -DZABO_LINE_EDITOR=OFF && touch $(WEB_BUILD)/.configured; \

@@ -21,6 +21,9 @@ const SIG_INT = 2;
 // What a line read is for (LineKind).
 const KIND_COMMAND = 1;
 const KIND_FILE_NAME = 2;
+// What a read asks for besides a new line (web_console.cpp).
+const READ_AGAIN = 1;
+const READ_MORE = 2;
 
 const HISTORY_KEY = 'zabo.history';
 const HISTORY_MAX = 500;
@@ -51,6 +54,7 @@ const page = {
   addresses: null,
   waiting: null,    // null, or {key: true} or {kind} while the engine waits for the page
   queue: '',        // what was typed or pasted ahead of the engine's next read
+  queueFromLink: false,  // the queue holds the lines of the address
   running: false,   // a typed line is running
   ended: false,
   edit: {text: '', pos: 0, startCol: 0, shown: 0, history: -1, draft: ''},
@@ -58,7 +62,9 @@ const page = {
   row: '',          // what the output wrote since its last line feed
   redrawPrompt: false,
   phrases: [],
+  unsaved: 0,       // typed phrases not saved, as the engine last said
   decoder: new TextDecoder(),
+  more: null,       // the rest of a line longer than the shared text area
   transcript: '',   // everything the engine wrote, as text: the browser tests read it
   lines: [],        // what the engine said after each line (count, ms), for the benchmark
   lineStart: 0,
@@ -175,7 +181,8 @@ async function addFile(file) {
     notice(`${file.name} : fichier trop grand (${file.size} o ; au plus ${capacity} o).`);
     return;
   }
-  const name = file.name.replace(/[\/\\\n\r\0]/g, '_');
+  // No separator and no control character in a name: it is written to the terminal by Tab.
+  const name = file.name.replace(/[\/\\\x00-\x1f\x7f-\x9f]/g, '_');
   const data = new Uint8Array(await file.arrayBuffer());
   offered.push({name, data});
   storeFile(name, data);
@@ -217,6 +224,8 @@ function answer(code, bytes) {
   if (bytes) {
     page.ioBytes.set(bytes.subarray(0, TEXT_CAPACITY), TEXT_OFFSET);
     code = Math.min(bytes.length, TEXT_CAPACITY);
+    // The rest of a longer line: the engine asks for it at once.
+    page.more = bytes.subarray(code);
   }
   page.waiting = null;
   Atomics.store(page.io, IO_ANSWER, code);
@@ -236,7 +245,10 @@ function interrupt() {
   if (page.waiting) {
     if (!page.waiting.key) {
       term.write('^C\r\n');
-      page.redrawPrompt = true;
+      page.row = '';
+      // The engine reads the prompt's line again without drawing it; a question it leaves,
+      // and what comes next draws its own prompt.
+      page.redrawPrompt = page.waiting.kind === KIND_COMMAND;
     }
     answer(INTERRUPTED);
   }
@@ -302,6 +314,14 @@ function insert(text) {
   setText(chars.join(''), e.pos + [...text].length);
 }
 
+// Control characters as the terminal shows them (^[ for ESC), never obeyed.
+function visible(text) {
+  return text.replace(/[\x00-\x1f\x7f-\x9f]/g, (c) => {
+    const code = c.charCodeAt(0);
+    return code < 0x20 ? '^' + String.fromCharCode(code + 64) : code === 0x7f ? '^?' : '?';
+  });
+}
+
 // Tab: a phrase name at the prompt, a file name at the questions of L, P and S (the files of
 // the page and the standard library).
 function complete(fileNames) {
@@ -323,9 +343,15 @@ function complete(fileNames) {
   if (common.length > stem.length) {
     insert(common.slice(stem.length));
   } else if (names.length > 1) {
-    // Nothing more in common: the candidates below the line, then the line again.
-    term.write(move(e.shown, [...e.text].length) + '\r\n' + names.join('  ') + '\r\n' +
-               page.promptRow);
+    // Nothing more in common: the candidates below the line, then the line again. A phrase
+    // shows the start of its comment, cut short of the window's last column, as at a terminal.
+    const comments = new Map(page.phrases.map((p) => [p[0], p[2]]));
+    const listed = fileNames ? visible(names.join('  ')) : names.map((n) => {
+      // Without the quotes the table keeps it in.
+      const comment = visible((comments.get(n) || '').replace(/^"|"$/g, ''));
+      return comment ? [...`${n}  ${comment}`].slice(0, term.cols - 1).join('') : n;
+    }).join('\r\n');
+    term.write(move(e.shown, [...e.text].length) + '\r\n' + listed + '\r\n' + page.promptRow);
     e.shown = 0;
     startEditing(false);
   }
@@ -335,6 +361,8 @@ function submit() {
   const e = page.edit;
   const line = e.text;
   term.write(move(e.shown, [...line].length) + '\r\n');
+  // The typed line is on the screen only: what the engine writes next starts a new row.
+  page.row = '';
   const kind = page.waiting.kind;
   if (kind === KIND_COMMAND) {
     if (line.trim() !== '') remember(line);
@@ -368,6 +396,7 @@ function keyCode(token) {
 }
 
 function takeQueue() {
+  if (!page.queue) page.queueFromLink = false;
   while (page.waiting && page.queue) {
     const token = nextToken();
     if (page.waiting.key) {
@@ -407,6 +436,7 @@ function editKey(token) {
     case '\x04':
       if (length === 0) {
         term.write('\r\n');
+        page.row = '';
         answer(END_OF_INPUT);
       } else {
         editKey('\x1b[3~');
@@ -453,7 +483,9 @@ function editKey(token) {
       }
       return;
     default:
-      if (token.startsWith('\x1b') || token < ' ') return;
+      // Control characters are not typed: echoed, C1 ones (U+0080-U+009F) would be obeyed by
+      // the terminal widget, and a shared link is anybody's text.
+      if (token.startsWith('\x1b') || token < ' ' || /^[\x7f-\x9f]$/.test(token)) return;
       insert(token);
   }
 }
@@ -598,11 +630,28 @@ function onMessage(event) {
       document.title = new TextDecoder().decode(m.bytes);
       break;
     case 'read':
-      if (page.redrawPrompt) {
+      if (m.what === READ_MORE) {
+        answer(0, page.more);
+        break;
+      }
+      // At the prompt nothing runs, even when the line just given was refused unrun.
+      if (m.kind === KIND_COMMAND && page.running) {
+        page.running = false;
+        $('stop').disabled = true;
+      }
+      // The same prompt again, after an interrupt or a refused line: the engine does not draw
+      // it a second time.
+      if (page.redrawPrompt || m.what === READ_AGAIN) {
         page.redrawPrompt = false;
         term.write(page.promptRow);
       } else {
         page.promptRow = page.row;
+      }
+      // A link is anybody's text: its lines never name the file S writes (nor L or P read),
+      // so that a link cannot overwrite a library kept in the browser.
+      if (page.queueFromLink && m.kind === KIND_FILE_NAME && page.queue !== '') {
+        page.queue = '';
+        notice('Le lien s\'arrete a cette question de fichier : la reponse est a taper.');
       }
       page.waiting = {kind: m.kind, ready: false};
       startEditing(true);
@@ -615,6 +664,7 @@ function onMessage(event) {
       page.lines.push({count: m.info.count, ms: m.info.ms});
       page.running = false;
       $('stop').disabled = true;
+      page.unsaved = m.info.unsaved;
       showPhrases(m.info.phrases);
       showCount(m.info.count, m.info.ms);
       refreshPanel();
@@ -652,6 +702,14 @@ function sizeToWindow() {
   }
 }
 window.addEventListener('resize', sizeToWindow);
+
+// Closing or reloading the page would lose typed phrases not saved: the browser asks first, as
+// Ctrl-D warns at the prompt.
+window.addEventListener('beforeunload', (event) => {
+  if (page.ended || !page.unsaved) return;
+  event.preventDefault();
+  event.returnValue = '';
+});
 
 // Lines given in the address (#run=...) run after the banner, as if pasted.
 function linesFromAddress() {
@@ -727,6 +785,7 @@ async function main() {
            'ne dureront que le temps de la page.');
   }
   page.queue = linesFromAddress();
+  page.queueFromLink = page.queue !== '';
   start();
   term.focus();
 }

@@ -72,11 +72,13 @@ globalThis.zaboHost = {
     const info = JSON.parse(new TextDecoder().decode(HEAPU8.slice(json, json + length)));
     postMessage({type: 'line', info});
   },
-  readLine(buffer, capacity, kind) {
-    syncFiles();
+  // what: 0 a new line, 1 the same prompt again (the line was refused), 2 the rest of a line
+  // longer than the text area.
+  readLine(buffer, capacity, kind, what) {
+    if (what !== 2) syncFiles();
     Atomics.store(io, IO_KIND, kind);
     Atomics.store(io, IO_STATE, STATE_LINE);
-    postMessage({type: 'read', kind});
+    postMessage({type: 'read', kind, what});
     const answer = waitForPage(STATE_LINE);
     if (answer <= 0) return answer;
     const n = Math.min(answer, capacity);

@@ -9,6 +9,7 @@
 #include "linux/line_editor.h"
 #include "platform/codepage.h"
 #include "platform/utf8.h"
+#include "platform/utf8_text.h"
 
 namespace zabo {
 
@@ -197,13 +198,7 @@ int LinuxConsole::read_edited_line(char* buffer, int limit, LineKind kind) {
     const char32_t unknown = first_unknown_character(line);
     if (unknown == 0) break;
     // The line stays in the history: Up brings it back to be mended.
-    char message[160];
-    char encoded[kUtf8Max];
-    const int size = utf8_encode(unknown, encoded);
-    std::snprintf(message, sizeof message,
-                  "La machine ne connait pas le caractere %.*s (U+%04X) : ligne non executee\n",
-                  size, encoded, static_cast<unsigned>(unknown));
-    write_unconverted(message);
+    write_unconverted(unknown_character_message(unknown));
     // The prompt is drawn again by the editor on the line after the message.
   }
   // The editor leaves the terminal without line mode or echo; the pager's exact mode again.
@@ -239,27 +234,9 @@ int LinuxConsole::read_edited_line(char* buffer, int limit, LineKind kind) {
   // A line the machine takes in pieces is run as a pipe would run it, but the user hears of it.
   const std::size_t length = pending.size() - (pending.back() == '\n' ? 1 : 0);
   if (kind == LineKind::kCommand && length > static_cast<std::size_t>(limit - 1)) {
-    char message[160];
-    std::snprintf(message, sizeof message,
-                  "Ligne de %zu caracteres : la machine en prend %d a la fois, elle est "
-                  "executee en morceaux\n",
-                  length, limit - 1);
-    write_unconverted(message);
+    write_unconverted(long_line_message(length, limit));
   }
   return take_pending(buffer, limit);
-}
-
-char32_t first_unknown_character(std::string_view line) {
-  std::size_t i = 0;
-  while (i < line.size()) {
-    char32_t code_point;
-    bool valid;
-    i += static_cast<std::size_t>(
-        utf8_decode(reinterpret_cast<const unsigned char*>(line.data()) + i, line.size() - i, true,
-                    code_point, valid));
-    if (valid && code_point >= 0x80 && unicode_to_cp850(code_point) < 0) return code_point;
-  }
-  return 0;
 }
 
 bool LinuxConsole::row_fits() {

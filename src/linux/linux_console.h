@@ -117,10 +117,6 @@ int64_t epoch_seconds();
 // data_dir.cpp
 std::string find_data_directory();
 
-// linux_console.cpp: the first character of a typed line (UTF-8) that the machine's code page
-// has no byte for, or 0.
-char32_t first_unknown_character(std::string_view line);
-
 class LinuxConsole : public Platform {
  public:
   // Looks at what standard input and output are and at the user's colour wishes.

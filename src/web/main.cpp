@@ -55,10 +55,13 @@ void append_json_string(std::string& json, std::string_view text) {
 }
 
 // What the panel shows after a line: the instruction count and time of the line, and the
-// phrase table. The stacks it reads from the shared memory itself.
+// phrase table; and how many typed phrases are not saved, which the page warns of before it
+// is left. The stacks it reads from the shared memory itself.
 void report_line(double elapsed_ms) {
   std::string json = "{\"count\":" + std::to_string(g_machine.instruction_count) +
-                     ",\"ms\":" + std::to_string(elapsed_ms) + ",\"phrases\":[";
+                     ",\"ms\":" + std::to_string(elapsed_ms) +
+                     ",\"unsaved\":" + std::to_string(zabo::phrase_unsaved_count(g_phrases)) +
+                     ",\"phrases\":[";
   for (int32_t i = 0; i < g_phrases.phrase_count; ++i) {
     const zabo::Phrase& p = g_phrases.phrases[i];
     if (i > 0) json.push_back(',');

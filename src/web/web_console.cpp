@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/utf8.h"
+#include "platform/utf8_text.h"
 
 namespace zabo {
 
@@ -18,8 +19,13 @@ EM_JS(void, js_output, (const char* bytes, int length),
       { globalThis.zaboHost.output(bytes, length); });
 EM_JS(void, js_title, (const char* bytes, int length),
       { globalThis.zaboHost.title(bytes, length); });
-EM_JS(int, js_read_line, (char* buffer, int capacity, int kind),
-      { return globalThis.zaboHost.readLine(buffer, capacity, kind); });
+// What a read asks the page for: a new line; the same prompt again, the line just given having
+// been refused; the rest of a line longer than the shared text area.
+constexpr int kReadNew = 0;
+constexpr int kReadAgain = 1;
+constexpr int kReadMore = 2;
+EM_JS(int, js_read_line, (char* buffer, int capacity, int kind, int what),
+      { return globalThis.zaboHost.readLine(buffer, capacity, kind, what); });
 EM_JS(int, js_read_key, (), { return globalThis.zaboHost.readKey(); });
 EM_JS(int, js_window_size, (int* rows, int* columns),
       { return globalThis.zaboHost.windowSize(rows, columns); });
@@ -28,8 +34,8 @@ EM_JS(void, js_exit, (int status), { globalThis.zaboHost.exit(status); });
 // Output may wait this long for more before it goes to the page.
 constexpr uint32_t kFlushMs = 40;
 constexpr std::size_t kFlushBytes = 16 * 1024;
-// The raw UTF-8 of a line typed on the page: the text area of the buffer shared with the page
-// (TEXT_CAPACITY in page.js), which cuts a longer line there.
+// The raw UTF-8 of a line typed on the page comes through the text area of the buffer shared
+// with the page (TEXT_CAPACITY in page.js), a longer line in several pieces.
 constexpr int kTypedCapacity = 8192;
 
 // The incoming file: a name, a line feed, then the bytes; its size is the program buffer's, the
@@ -126,21 +132,49 @@ void WebConsole::take_offered_file() {
   }
 }
 
+int WebConsole::read_page_line(std::string& line, LineKind kind, int what) {
+  line.clear();
+  std::vector<char> chunk(kTypedCapacity);
+  int n;
+  while ((n = js_read_line(chunk.data(), kTypedCapacity, static_cast<int>(kind), what)) ==
+         kFileOffered) {
+    take_offered_file();
+  }
+  if (n <= 0) return n;
+  line.append(chunk.data(), static_cast<std::size_t>(n));
+  // The page ends every line with a line feed; a longer line comes in several pieces.
+  while (line.back() != '\n') {
+    n = js_read_line(chunk.data(), kTypedCapacity, static_cast<int>(kind), kReadMore);
+    if (n <= 0) break;
+    line.append(chunk.data(), static_cast<std::size_t>(n));
+  }
+  return 1;
+}
+
 int WebConsole::read_edited_line(char* buffer, int limit, LineKind kind) {
   if (limit <= 1) return kEndOfInput;
   if (pending.empty()) {
-    flush();
-    std::vector<char> typed(kTypedCapacity);
+    std::string typed;
     int n;
-    while ((n = js_read_line(typed.data(), kTypedCapacity, static_cast<int>(kind))) ==
-           kFileOffered) {
-      take_offered_file();
+    int what = kReadNew;
+    for (;;) {
+      flush();
+      n = read_page_line(typed, kind, what);
+      if (n <= 0) break;
+      // A character the machine's page lacks would become '?', an instruction: the line is
+      // not run. It stays in the page's history, so Up brings it back to be mended.
+      const char32_t unknown = first_unknown_character(typed);
+      if (unknown == 0) break;
+      out.append(unknown_character_message(unknown));
+      what = kReadAgain;
     }
+    // Ctrl-D at a question leaves it as Ctrl-C does; it never ends the session there.
+    if (n == kEndOfInput && kind != LineKind::kCommand) return kCancelled;
     if (n < 0) return n;  // kEndOfInput or kInterrupted
     // The page sends UTF-8; the machine takes code page 850.
     const auto* p = reinterpret_cast<const unsigned char*>(typed.data());
     std::size_t at = 0;
-    const auto size = static_cast<std::size_t>(n);
+    const std::size_t size = typed.size();
     while (at < size) {
       unsigned char byte = 0;
       const int used = utf8_to_cp850(p + at, size - at, true, byte);
@@ -148,6 +182,11 @@ int WebConsole::read_edited_line(char* buffer, int limit, LineKind kind) {
       at += static_cast<std::size_t>(used > 0 ? used : 1);
     }
     if (pending.empty()) return kEndOfInput;
+    // A line the machine takes in pieces is run as it comes, but the user hears of it.
+    const std::size_t length = pending.size() - (pending.back() == '\n' ? 1 : 0);
+    if (kind == LineKind::kCommand && length > static_cast<std::size_t>(limit - 1)) {
+      out.append(long_line_message(length, limit));
+    }
     line_started = emscripten_get_now();
   }
   return take_pending(buffer, limit);
@@ -155,6 +194,12 @@ int WebConsole::read_edited_line(char* buffer, int limit, LineKind kind) {
 
 int WebConsole::read_line(char* buffer, int limit) {
   return read_edited_line(buffer, limit, LineKind::kPlain);
+}
+
+// The page is typed at as a terminal is: its questions can be left, and Ctrl-D warns of
+// typed phrases not saved.
+bool WebConsole::at_terminal() {
+  return true;
 }
 
 int WebConsole::read_key() {

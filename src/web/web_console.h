@@ -23,6 +23,7 @@ class WebConsole : public Platform {
   int read_edited_line(char* buffer, int limit, LineKind kind) override;
   int read_key() override;
   bool window_size(int& rows, int& columns) override;
+  bool at_terminal() override;
   void erase_line() override;
   uint32_t tick_count() override;
   int64_t wall_seconds() override;
@@ -39,6 +40,9 @@ class WebConsole : public Platform {
 
  private:
   int take_pending(char* buffer, int limit);
+  // Reads a whole line typed on the page, in UTF-8 with its line feed; what asks for a new line
+  // or the same prompt again. Returns 1, or what the page answered instead.
+  int read_page_line(std::string& line, LineKind kind, int what);
   // Writes the file the page offered into the working directory.
   void take_offered_file();
 

@@ -216,6 +216,60 @@ test('Tab completes a phrase name', async ({context, url}) => {
   assertIncludes(await screen(page), ':- 2 Quarante + !\n42', 'completed line');
 });
 
+test('Tab lists phrases with their comments; control characters are shown, never obeyed',
+     async ({context, url}) => {
+  const page = await open(context, url);
+  await page.setInputFiles('#add-file', [
+    {name: 'bibli.txt', mimeType: 'text/plain',
+     buffer: Buffer.from('Bonjour\t42 !.\t"dit bonjour en entier"\nBonsoir\t43 !.\n' +
+                         'Bonne\t1.\t"a\x1b[2Jb"\n')},
+    {name: 'a\x1b[31mx.txt', mimeType: 'text/plain', buffer: Buffer.from('Un\t1.\n')},
+  ]);
+  await page.waitForFunction(() => zaboPage.files.has('bibli.txt') && zaboPage.files.size === 2);
+  assert(await page.evaluate(() => zaboPage.files.has('a_[31mx.txt')),
+         `file names: ${await page.evaluate(() => [...zaboPage.files.keys()])}`);
+  await typeLine(page, 'L');
+  await page.waitForFunction(() => zaboPage.waiting && zaboPage.waiting.kind === 2);
+  // At the question, Tab lists the files; the question, and only it, is drawn again under them.
+  await page.keyboard.press('Tab');
+  await page.waitForFunction(() => {
+    const buffer = term.buffer.active;
+    const row = (i) => buffer.getLine(i).translateToString(true).trimEnd();
+    const y = buffer.baseY + buffer.cursorY;
+    return y > 0 && row(y - 1).includes('bibli.txt');
+  });
+  const listed = (await screen(page)).split('\n').slice(-2);
+  assert(listed[0] === 'a_[31mx.txt  bibli.txt  zalib.txt' && listed[1] === 'Librairie: (zalib) :',
+         `listed ${JSON.stringify(listed)}`);
+  await typeLine(page, 'bibli');
+  await waitForPrompt(page, 2);
+  await page.keyboard.type('Bo');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  // The list, then the line again under it.
+  await page.waitForFunction(() => {
+    const buffer = term.buffer.active;
+    const row = (i) => buffer.getLine(i).translateToString(true).trimEnd();
+    const y = buffer.baseY + buffer.cursorY;
+    return row(y) === ':- Bon' && y > 0 && row(y - 1) === 'Bonsoir';
+  });
+  const rows = (await screen(page)).split('\n');
+  for (const row of ['Bonjour  dit bonjour en entier', 'Bonsoir', 'Bonne  a^[[2Jb']) {
+    assert(rows.includes(row), `${JSON.stringify(row)} not a row of\n${rows.join('\n')}`);
+  }
+  assertIncludes(rows.join('\n'), 'ZABO++ 1.0.10', 'the screen was not cleared');
+});
+
+test('a shared link cannot hide what it runs: control characters are not typed',
+     async ({context, url}) => {
+  // U+009B is the terminal's one-character CSI: 2J would clear the screen.
+  const page = await open(context, url, '#run=' + encodeURIComponent('\u009b2J5 !\x1b[2J'));
+  await waitForPrompt(page, 2);
+  const shown = await screen(page);
+  assertIncludes(shown, 'ZABO++ 1.0.10', 'banner still on the screen');
+  assertIncludes(shown, ':- 2J5 !\n5', 'the line as it runs');
+});
+
 test('Up recalls a line after a reload; line editing keys', async ({context, url}) => {
   let page = await open(context, url);
   await run(page, '1 2 + !');
@@ -268,6 +322,32 @@ test('a shared link runs its line', async ({context, url}) => {
   await page.click('#share');
   const link = await page.evaluate(() => zaboPage.sharedLink);
   assert(link.endsWith('#run=' + encodeURIComponent('2 2 + !')), `link ${link}`);
+});
+
+test('a shared link never answers a file question: it cannot overwrite a library',
+     async ({context, url}) => {
+  let page = await open(context, url);
+  await run(page, 'Mien 42. "le mien"');
+  await typeLine(page, 'S');
+  await page.waitForFunction(() => zaboPage.waiting && zaboPage.waiting.kind === 2);
+  await typeLine(page, 'mabib');
+  await waitForPrompt(page, 3);
+  await page.waitForFunction(() => zaboPage.files.has('mabib.txt'));
+  const kept = await page.evaluate(() => [...zaboPage.files.get('mabib.txt')]);
+  await page.close();
+  page = await open(context, url, '#run=' + encodeURIComponent('Autre 1.\nS\nmabib\n7 !\n'));
+  // The link's line runs, then its S waits for the user: the rest of the link is dropped.
+  await page.waitForFunction(() => zaboPage.waiting && zaboPage.waiting.ready &&
+                                 zaboPage.waiting.kind === 2);
+  await page.waitForTimeout(300);
+  assert(await page.evaluate(() => zaboPage.waiting && zaboPage.waiting.kind === 2),
+         'the question was answered');
+  assertIncludes(await page.textContent('#notice'), 'question de fichier', 'notice');
+  await page.keyboard.press('Control+C');
+  await waitForPrompt(page, 3);
+  const now = await page.evaluate(() => [...zaboPage.files.get('mabib.txt')]);
+  assert(JSON.stringify(now) === JSON.stringify(kept), 'the library was overwritten');
+  assert(!(await screen(page)).includes('\n7'), 'the rest of the link ran');
 });
 
 test('a file added from the computer loads with L', async ({context, url}) => {
@@ -343,6 +423,34 @@ test('Ctrl-D at an empty prompt ends the session', async ({context, url}) => {
   assertIncludes(await page.textContent('#ended-text'), 'Fin de la session', 'end message');
 });
 
+test('leaving the page with typed phrases not saved asks first', async ({context, url}) => {
+  const page = await open(context, url);
+  await run(page, 'Ab 1.');
+  await page.waitForFunction(() => zaboPage.unsaved === 1);
+  const asked = new Promise((resolve) => page.once('dialog', async (dialog) => {
+    resolve(dialog.type());
+    await dialog.dismiss();
+  }));
+  await page.close({runBeforeUnload: true});
+  assert(await asked === 'beforeunload', 'no question before leaving');
+  // Saved, the page is left without a question.
+  assert(!page.isClosed(), 'the page closed though the question was answered no');
+  await typeLine(page, 'S');
+  await page.waitForFunction(() => zaboPage.waiting && zaboPage.waiting.kind === 2);
+  await typeLine(page, 'ab');
+  await waitForPrompt(page, 3);
+  await page.waitForFunction(() => zaboPage.unsaved === 0);
+  let questions = 0;
+  page.on('dialog', (dialog) => {
+    ++questions;
+    dialog.dismiss();
+  });
+  const closed = page.waitForEvent('close', {timeout: 5000});
+  await page.close({runBeforeUnload: true});
+  await closed;
+  assert(questions === 0, 'asked again after the save');
+});
+
 test('Ctrl-C while a line is typed drops it and prompts again', async ({context, url}) => {
   const page = await open(context, url);
   await page.keyboard.type('12 3');
@@ -355,6 +463,89 @@ test('Ctrl-C while a line is typed drops it and prompts again', async ({context,
   assertIncludes(shown, 'Arret de la machine ...', 'interrupt message');
   assertIncludes(shown, ':- 7 !\n7', 'next line');
   assert(!shown.includes('12 3\n'), 'the dropped line did not run');
+  // The interrupt did its work on the typed text: the line after it runs whole.
+  await run(page, '3(!1-)');
+  assertIncludes(await screen(page), ':- 3(!1-)\n3 2 1', 'whole line after the interrupt');
+});
+
+const UNKNOWN = 'La machine ne connait pas le caractere \u20ac (U+20AC) : ligne non executee';
+
+test('a line with a character the machine cannot hold is not run; Up brings it back',
+     async ({context, url}) => {
+  const page = await open(context, url);
+  const refused = (n) => page.waitForFunction(
+      (n) => zaboPage.transcript.split('(U+20AC)').length - 1 >= n && zaboPage.waiting &&
+          zaboPage.waiting.ready,
+      n, {timeout: 10000});
+  await typeLine(page, '1 2 \u20ac');
+  await refused(1);
+  // Nothing runs: the Stop button is off and the panel's clock stands still.
+  assert(await page.evaluate(() => !zaboPage.running && document.getElementById('stop').disabled),
+         'the page shows the refused line as running');
+  // The same prompt again, and the line in the history to be mended.
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Backspace');
+  await typeLine(page, '+ !');
+  await waitForPrompt(page, 2);
+  await typeLine(page, 'Pr\u20acx =.');
+  await refused(2);
+  await page.keyboard.press('Enter');
+  await waitForPrompt(page, 3);
+  // At a question too: I asks again.
+  await typeLine(page, 'I !');
+  await page.waitForFunction(() => zaboPage.waiting && zaboPage.waiting.ready &&
+                                 zaboPage.waiting.kind === 0);
+  await typeLine(page, '4\u20ac');
+  await refused(3);
+  await typeLine(page, '21');
+  await waitForPrompt(page, 4);
+  await run(page, 'F ?');
+  const shown = await screen(page);
+  assertIncludes(shown, `:- 1 2 \u20ac\n${UNKNOWN}\n:- 1 2 + !\n3`, 'first line refused');
+  assertIncludes(shown, `:- Pr\u20acx =.\n${UNKNOWN}\n:-\n`, 'second line refused');
+  assertIncludes(shown, `I: 4\u20ac\n${UNKNOWN}\nI: 21\n21`, 'answer refused');
+  // F lists an empty table; ! leaves its value, so only the two printed values stand.
+  assertIncludes(shown, ':- F ?\n\nS = {3 21 }', 'nothing defined, nothing pushed');
+  assert(!shown.includes('S = {1 2 }') && !shown.includes('?x'), `ran a refused line:\n${shown}`);
+});
+
+test('Ctrl-C or Ctrl-D at a question leaves it and stops its line', async ({context, url}) => {
+  const page = await open(context, url);
+  let prompts = 1;
+  let interrupts = 0;
+  for (const key of ['Control+C', 'Control+D']) {
+    for (const [line, kind] of [['I 5 !', 0], ['L 5 !', 2], ['P 5 !', 2], ['S 5 !', 2]]) {
+      await typeLine(page, line);
+      await page.waitForFunction((kind) => zaboPage.waiting && zaboPage.waiting.ready &&
+                                     zaboPage.waiting.kind === kind, kind);
+      await page.keyboard.press(key);
+      await waitForPrompt(page, ++prompts);
+      const text = await transcript(page);
+      assert(text.split('Arret de la machine ...').length - 1 === ++interrupts,
+             `${key} at ${line}: no interrupt message in\n${text}`);
+    }
+  }
+  await run(page, 'F ?');
+  const shown = await screen(page);
+  assertIncludes(shown, ':- F ?\n\nS = {}', 'nothing pushed, loaded or run');
+  assert(!shown.includes('5\n') && !shown.includes(':- :-'), `screen:\n${shown}`);
+  assert(await page.evaluate(() => !zaboPage.ended && zaboPage.files.size === 0),
+         'the session ended or a file was written');
+});
+
+test('Ctrl-D with typed phrases not saved warns once; a second one leaves',
+     async ({context, url}) => {
+  const page = await open(context, url);
+  await run(page, 'Ab 1. Cd 2.');
+  await page.keyboard.press('Control+D');
+  await waitForPrompt(page, 3);
+  assertIncludes(await screen(page),
+                 '2 phrases tapees ne sont pas enregistrees (S les enregistre) ; ' +
+                     'Ctrl-D encore pour quitter\n:-',
+                 'warning');
+  assert(!(await page.evaluate(() => zaboPage.ended)), 'the first Ctrl-D ended the session');
+  await page.keyboard.press('Control+D');
+  await page.waitForSelector('#ended:not([hidden])');
 });
 
 test('bad files: one too large is refused, one that is no library loads as at the console',
@@ -379,6 +570,23 @@ test('bad files: one too large is refused, one that is no library loads as at th
          `page    ${JSON.stringify(shown)}\nconsole ${JSON.stringify(native.stdout.toString())}`);
 });
 
+// The most the machine reads of a line at once, and what the page says of a longer one.
+const LINE_PIECE = 997;
+const longLine = (length) => `Ligne de ${length} caracteres : la machine en prend ${LINE_PIECE} ` +
+    'a la fois, elle est executee en morceaux\n';
+
+test('a line longer than the shared text area runs whole, announced', async ({context, url}) => {
+  const page = await open(context, url);
+  // 9000 bytes of UTF-8, more than the 8 KiB the page hands over at once, é being two bytes.
+  const line = '\u00e9'.repeat(2) + ' '.repeat(8990) + '5 !';
+  await typeLine(page, 'Q\u00e9 1.');
+  await page.evaluate((text) => term.paste(text), line.replace('\u00e9\u00e9', 'Q\u00e9') + '\n');
+  await page.waitForFunction(() => zaboPage.transcript.includes('5 \n'), null, {timeout: 10000});
+  const shown = stripColours(await transcript(page));
+  assertIncludes(shown, longLine(8995), 'announcement');
+  assert(!shown.includes('Verifier'), `the line was cut:\n${shown.slice(0, 400)}`);
+});
+
 // Sessions of the console's transcripts, through the page and through a pipe.
 const SESSIONS = [
   '2 3 + !\n?\n',
@@ -389,12 +597,19 @@ const SESSIONS = [
   'R\u00e9sultat 42.\nR\u00e9sultat !\nF\n',
   '1 2 3 < > + 4 # - ! 10(=!1-)X 0 5 - 3 / ! 7 0 / !\n',
   ' '.repeat(997) + '5 !\n',
+  'I 2 * !\n21\nI ! ?\n\n',
 ];
 
 test('the page shows what the console writes', async ({context, url}) => {
   for (const session of SESSIONS) {
     const native = spawnSync(nativeZabo, [], {input: session, cwd: tmpdir()});
-    const expected = native.stdout.toString('utf8');
+    let expected = native.stdout.toString('utf8');
+    // A first line longer than the machine reads at once is announced on the page, as at a
+    // terminal, after its prompt; through a pipe the console runs it without a word.
+    const first = session.split('\n')[0];
+    if (first.length > LINE_PIECE) {
+      expected = expected.replace(BANNER + PROMPT, BANNER + PROMPT + longLine(first.length));
+    }
     const page = await open(context, url);
     await page.evaluate((text) => term.paste(text), session);
     // As many prompts as the console showed: a long line is read in pieces, one per prompt.

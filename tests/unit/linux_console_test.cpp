@@ -8,6 +8,7 @@
 #include "linux/line_editor.h"
 #include "platform/codepage.h"
 #include "platform/utf8.h"
+#include "platform/utf8_text.h"
 
 namespace zabo {
 

@@ -68,6 +68,7 @@ const page = {
   transcript: '',   // everything the engine wrote, as text: the browser tests read it
   lines: [],        // what the engine said after each line (count, ms), for the benchmark
   lineStart: 0,
+  warmUpMs: null,   // what the engine spent at its first prompt warming up, for the benchmark
   files: new Map(), // name -> Uint8Array, as kept in the browser's storage
   db: null,
 };
@@ -655,6 +656,9 @@ function onMessage(event) {
       }
       page.waiting = {kind: m.kind, ready: false};
       startEditing(true);
+      break;
+    case 'warm-up':
+      page.warmUpMs = m.ms;
       break;
     case 'key':
       page.waiting = {key: true, ready: true};

@@ -17,6 +17,11 @@ const TEXT_OFFSET = 64;
 // Where the page's own files live; each is kept in the browser's storage by the page.
 const HOME = '/home/web_user';
 
+// The most the engine spends at its first prompt getting the browser to compile its runner
+// with the optimising compiler (zabo_warm_up in src/web/main.cpp).
+const WARM_UP_BUDGET_MS = 250;
+let warmedUp = false;
+
 let io = null;
 let ioBytes = null;
 // The files as the page last heard of them: name -> "mtime size".
@@ -79,6 +84,11 @@ globalThis.zaboHost = {
     Atomics.store(io, IO_KIND, kind);
     Atomics.store(io, IO_STATE, STATE_LINE);
     postMessage({type: 'read', kind, what});
+    // At the first prompt, while the user reads it: the line typed waits here meanwhile.
+    if (!warmedUp) {
+      warmedUp = true;
+      postMessage({type: 'warm-up', ms: Module._zabo_warm_up(WARM_UP_BUDGET_MS)});
+    }
     const answer = waitForPage(STATE_LINE);
     if (answer <= 0) return answer;
     const n = Math.min(answer, capacity);

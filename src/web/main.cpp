@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,10 @@
 #include "io/colour.h"
 #include "io/context.h"
 #include "io/interrupt.h"
+#include "library/parser.h"
 #include "machine/machine.h"
 #include "machine/phrase_table.h"
+#include "machine/stepper.h"
 #include "platform/utf8.h"
 #include "random/ranmar.h"
 #include "version.h"
@@ -77,7 +80,79 @@ void report_line(double elapsed_ms) {
   js_line_done(json.data(), static_cast<int>(json.size()));
 }
 
+// The warm-up's own records, so that the user's machine and phrases are never touched, and a
+// console that shows nothing and reads nothing.
+class SilentConsole : public zabo::Platform {
+ public:
+  void write(std::string_view) override {}
+  void apply_attribute(int32_t) override {}
+  void set_title(std::string_view) override {}
+  int read_line(char*, int) override { return 0; }
+  int read_key() override { return -1; }
+  uint32_t tick_count() override { return 0; }
+  int64_t wall_seconds() override { return 0; }
+  bool install_interrupt_handler(int) override { return true; }
+  std::string data_directory() override { return {}; }
+  void exit_program(int) override {}
+};
+
+zabo::Machine g_scratch_machine;
+zabo::PhraseTable g_scratch_phrases;
+zabo::ColourState g_scratch_colours;
+zabo::RanmarState g_scratch_ranmar;
+SilentConsole g_silent;
+
+// A line of ordinary work: a counted loop, phrase calls and returns, both stacks, arithmetic.
+constexpr char kWarmUpLine[] =
+    "Sq =*. Pair ==<Sq>+. \xF5"
+    "20000(=Pair 7%#X X 1-)";
+
+// Runs the warm-up line once on the scratch records; returns its milliseconds.
+double warm_up_once() {
+  zabo::Context ctx{g_scratch_machine, g_scratch_phrases, g_scratch_colours, g_scratch_ranmar,
+                    g_silent};
+  static bool cleared = false;
+  if (!cleared) {
+    zabo::machine_clear(g_scratch_machine);
+    cleared = true;
+  }
+  g_scratch_machine.s_depth = g_scratch_machine.m_depth = 0;
+  zabo::phrase_table_clear(g_scratch_phrases);
+  std::memcpy(g_scratch_machine.program_buffer.data(), kWarmUpLine, sizeof kWarmUpLine);
+  const double started = emscripten_get_now();
+  // The line's own steps, without the cycle around it, which would take the user's pending
+  // interrupts for its own.
+  g_scratch_machine.instruction_count = 0;
+  zabo::parse_definitions(ctx, g_scratch_machine.program_buffer.data(), false);
+  zabo::Position cursor = zabo::machine_start_line(g_scratch_machine);
+  zabo::machine_run(ctx, cursor, zabo::kEndlessLoopLimit);
+  return emscripten_get_now() - started;
+}
+
 }  // namespace
+
+// Runs the warm-up line on scratch records until the browser has compiled the runner with its
+// optimising compiler, or until budget_ms have passed; returns the milliseconds it took. A line
+// already running never changes to the optimised code, so without this the first line of a
+// session (a countdown of 10^8, say) would run start to end in the first, quick compiler's code
+// at about half the speed. The optimised code shows as a run in well under the time of the first
+// ones (a run of this line takes about 2 ms at first, under 1 ms once optimised); the first run is
+// left out, it pays for decoding and compiling.
+extern "C" EMSCRIPTEN_KEEPALIVE double zabo_warm_up(double budget_ms) {
+  const double started = emscripten_get_now();
+  double first_tier = 1e300;
+  int fast_runs = 0;  // in a row: one alone may be a pause of the machine ending
+  for (int run = 0; emscripten_get_now() - started < budget_ms; ++run) {
+    const double ms = warm_up_once();
+    if (run >= 1 && run <= 3) {
+      if (ms < first_tier) first_tier = ms;
+    } else if (run > 3) {
+      fast_runs = ms < 0.6 * first_tier ? fast_runs + 1 : 0;
+      if (fast_runs == 2) break;
+    }
+  }
+  return emscripten_get_now() - started;
+}
 
 // Addresses in the shared memory that the page reads and writes: the stacks and the counter
 // for the panel, the interrupt words for Ctrl-C and the Stop button, the incoming file.

@@ -625,7 +625,7 @@ def browser_table(args, medians: dict[tuple[str, str], float]) -> None:
     names = [n for n in BROWSER_WORKLOADS if not args.only or n in args.only]
     if not names:
         return
-    print(f"\nBrowser: the page in headless Chromium, {args.repeat} page loads", flush=True)
+    print(f"\nBrowser: the page in headless Chromium, {args.repeat} page loads per workload", flush=True)
     done = subprocess.run(
         ["node", str(REPO / "bench" / "browser_bench.mjs"), str(site), str(args.repeat)]
         + [str(workload_path(BROWSER_WORKLOADS[n])) for n in names],
@@ -635,36 +635,50 @@ def browser_table(args, medians: dict[tuple[str, str], float]) -> None:
         return
     result = json.loads(done.stdout)
     workloads = {w.name: w for w in all_workloads()}
-    rows = [("workload", "native", "browser (in worker)", "browser/native", "first run",
-             "first/native", "check")]
+    rows = [("workload", "native", "page (in worker)", "page/native", "first line",
+             "first/native", "first, paste to end", "/native", "check")]
     for n in names:
         file = BROWSER_WORKLOADS[n]
         runs = result["workloads"][file]
         browser = statistics.median(r["ms"] for r in runs) / 1000
-        first = statistics.median(r["ms"] for r in result["workloads"][file + " (first run)"]) / 1000
+        firsts = result["workloads"][file + " (first run)"]
+        first = statistics.median(r["ms"] for r in firsts) / 1000
+        first_wall = statistics.median(r["wallMs"] for r in firsts) / 1000
         native = medians.get((n, "zabo"))
         every = [r for label in ("", " (first run)", " (panel off)")
                  for r in result["workloads"][file + label]]
         tokens = [re.sub(r"\x1b\[[0-9;]*m", "", r["output"]).split(":- ")[-2].split()
                   for r in every]
         ok = all(t[:1] == workloads[n].expected for t in tokens)
-        rows.append((n, fmt_time(native) if native else "-", fmt_time(browser),
-                     f"{browser / native:.2f}" if native else "-", fmt_time(first),
-                     f"{first / native:.2f}" if native else "-", "ok" if ok else "MISMATCH"))
+        ratio = (lambda t: f"{t / native:.2f}" if native else "-")
+        rows.append((n, fmt_time(native) if native else "-", fmt_time(browser), ratio(browser),
+                     fmt_time(first), ratio(first), fmt_time(first_wall), ratio(first_wall),
+                     "ok" if ok else "MISMATCH"))
     widths = [max(len(r[i]) for r in rows) for i in range(len(rows[0]))]
     for r in rows:
         print("  ".join(c.ljust(widths[i]) for i, c in enumerate(r)).rstrip())
+    print("(page: median of the later lines, panel refreshing; first line: on a fresh page, "
+          "pasted at the first prompt, in the worker, and from the paste to its end, which "
+          "includes the engine's warm-up)")
+    warm = [w for w in result["warmUpMs"] if w is not None]
+    if warm:
+        print(f"warm-up at the first prompt: median {statistics.median(warm):.0f} ms "
+              f"(from {min(warm):.0f} to {max(warm):.0f})")
     for n in names:
         file = BROWSER_WORKLOADS[n]
-        with_panel = statistics.median(r["ms"] for r in result["workloads"][file])
-        without = statistics.median(r["ms"] for r in result["workloads"][file + " (panel off)"])
-        print(f"{n} with the panel refreshing: {with_panel:.1f} ms, without: {without:.1f} ms "
-              f"({with_panel / without:.2f})")
+        on = [r["ms"] for r in result["workloads"][file]]
+        off = [r["ms"] for r in result["workloads"][file + " (panel off)"]]
+        pairs = sorted(a / b for a, b in zip(on, off))
+        print(f"{n} with the panel refreshing: median {statistics.median(on):.1f} ms, without: "
+              f"{statistics.median(off):.1f} ms ({statistics.median(on) / statistics.median(off):.2f}); "
+              f"{len(pairs)} alternated pairs, on/off median {statistics.median(pairs):.2f}, "
+              f"from {pairs[0]:.2f} to {pairs[-1]:.2f}")
     sizes = result["sizes"]
     first = statistics.median(result["firstPromptMs"])
     print(f"zabo.wasm {sizes.get('zabo.wasm', 0) / 1024:.1f} KiB, the whole site "
           f"{sum(sizes.values()) / 1024:.1f} KiB uncompressed; first prompt {first:.0f} ms after "
-          "opening the page (median, local server)")
+          f"opening the page (median of {len(result['firstPromptMs'])}, local server, from "
+          f"{min(result['firstPromptMs'])} to {max(result['firstPromptMs'])} ms)")
 
 
 def main() -> int:

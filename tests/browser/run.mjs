@@ -293,6 +293,19 @@ test('Up recalls a line after a reload; line editing keys', async ({context, url
   assertIncludes(await screen(page), ':- 3 9 2 * !\n18', 'edited line');
 });
 
+test('the engine warms up at the first prompt without touching the session', async ({context, url}) => {
+  const page = await open(context, url);
+  // Pasted at once, so it waits for the warm-up, then runs on the user's own records: empty
+  // stacks, no phrase, the count of this line alone.
+  await page.evaluate(() => term.paste('?F\nO!\n'));
+  await waitForPrompt(page, 3);
+  const ms = await page.evaluate(() => zaboPage.warmUpMs);
+  assert(typeof ms === 'number' && ms >= 0 && ms < 1000, `warm-up took ${ms} ms`);
+  const shown = stripColours(await transcript(page));
+  assert(shown.endsWith(':- S = {} \n\n:- 1 \n:- '), `after the warm-up: ${JSON.stringify(shown)}`);
+  assert(await page.$$eval('#phrases tr', (rows) => rows.length) === 0, 'the phrase table is empty');
+});
+
 test('the stack panel shows S and M', async ({context, url}) => {
   const page = await open(context, url);
   await run(page, '1 2 3');

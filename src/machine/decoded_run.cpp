@@ -266,8 +266,8 @@ op_drop:  // one or more
 #define ZABO_SEQUENCE_LABEL(A, kind, ...)                                      \
   op_##kind : {                                                                \
     using Seq = Sequence<__VA_ARGS__>;                                         \
-    if (!Seq::fits(top, s, s_full) ||                                          \
-        (Seq::kHandsOffByValue && Seq::hands_off(top, e->operand)) ||          \
+    if (!Seq::fits(top, s, s_full, m) ||                                       \
+        (Seq::kHandsOffByValue && Seq::hands_off(top, m, e->operand)) ||       \
         (Seq::kInnerSteps > 0 && NEAR_LIMIT())) [[unlikely]]                   \
       TAKE_BYTES();                                                            \
     count += Seq::kCountsBeforeTail;                                           \

@@ -96,7 +96,7 @@ DecodedEntry decode_instruction(const PhraseTable& phrases, const char* p) {
   int inner = 0;
   int n = 0;
 #define ZABO_TRY_SEQUENCE(A, kind, ...)                                                        \
-  if ((n = Sequence<__VA_ARGS__>::match(p, operand, inner)) > 0) {                             \
+  if ((n = Sequence<__VA_ARGS__>::match(p, operand, inner, kReach - 2)) > 0) {                 \
     return entry_ending_in(Sequence<__VA_ARGS__>::kWritesText, kDecoded_##kind, p, n, operand, \
                            inner);                                                             \
   }

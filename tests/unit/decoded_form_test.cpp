@@ -47,6 +47,9 @@ const char* const kShortPhrases[][2] = {
     {"Rr", "%."},
     {"Ab", "=0#-(#X0)X."},
     {"Mx", "<=>=<#->#(X#X=0)XX."},
+    // Calls the byte stepper makes (@) and steps it takes (!) among the decoded calls.
+    {"Pr", "&Sq@ Cube."},
+    {"Sh", "=!Sq."},
 };
 
 std::string char_literal(unsigned char byte) {
@@ -184,11 +187,10 @@ TEST(DecodedForm, SequencesMeetTheGuardLimitAtTheSameStep) {
       "1(1+)",  // 1+) until the guard
       // The literal with each operator, the shuffles with an operator, and each return
       // sequence inside calls.
-      "9(=Sq Cube X =Ii Ii X 1-)",
-      "8(=7%3/4*X =2=+X X =#-X =4#/X 1-)",
+      "9(=Sq Cube X =Ii Ii X 1-)", "8(=7%3/4*X =2=+X X =#-X =4#/X 1-)",
       "5 6 7(=<=<>#X =>X >- <#X =<<%X 1-)",
-      "3 4 5 6(Aa Bb Cc Ee Gg Hh Jj =Kk Ll Nn X 1 Oo 9 Pp 2 Qq 3 Rr 1-)",
-      "2(=Ab X 3 4 Mx X 1-)",
+      "3 4 5 6(Aa Bb Cc Ee Gg Hh Jj =Kk Ll Nn X 1 Oo 9 Pp 2 Qq 3 Rr 1-)", "2(=Ab X 3 4 Mx X 1-)",
+      "2(3 Pr X 4 Sh X 3 &Pr@ X 1-)",  // returns after the byte stepper's calls and steps
   };
   for (const std::string& line : lines) {
     for (int64_t limit = 0; limit <= 120; ++limit) {
@@ -260,6 +262,19 @@ TEST(DecodedForm, FullStacksInsideSequencesReportAsTheStepsWould) {
       {"M empty at a phrase's >.", "7 Ll", {7}},
       {"S full at >-", "1<>-", {}, kEndlessLoopLimit, [](World& w) { fill_s(w, kStackCapacity); }},
       {"S empty at X. and at +.", "X. +.", {}},
+  };
+  for (const Case& c : cases) expect_all_runners_agree(c);
+}
+
+TEST(DecodedForm, ReturnsLandInTheTextOfTheirCallAfterTheByteStepperCallsOrSteps) {
+  // A return knows its text from the call the decoded runner made; frames the byte stepper
+  // pushed, or left while it took a step, are found by their position.
+  const Case cases[] = {
+      {"calls by number inside a phrase, decoded calls after them",
+       "2 Pr 3 &Pr@ Pr",
+       {64, 150094635296999121}},
+      {"a print inside a phrase, then a decoded call and the return", "5 Sh Sh", {5, 25, 625}},
+      {"a phrase called by number calls a phrase by name", "&Cube@ 4 &Cube@", {64}},
   };
   for (const Case& c : cases) expect_all_runners_agree(c);
 }

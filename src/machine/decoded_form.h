@@ -72,7 +72,9 @@ namespace zabo {
   S(A, duplicate_return,                One<kOp_duplicate>, Then<kOp_return>)                  \
   S(A, drop_return,                     One<kOp_drop>, Then<kOp_return>)                       \
   S(A, to_m_return,                     One<kOp_to_m>, Then<kOp_return>)                       \
-  S(A, from_m_return,                   One<kOp_from_m>, Then<kOp_return>)
+  S(A, from_m_return,                   One<kOp_from_m>, Then<kOp_return>)                     \
+  /* a drop on its own, which the general run of drops would clamp and count as a run */       \
+  S(A, drop_one,                        One<kOp_drop>)
 
 // What an entry means, with the runner's label for it (op_<name> in decoded_run.cpp): a few
 // kinds of the decoded form's own, then one per instruction of the effect, run and flow forms

@@ -262,6 +262,7 @@ TEST(DecodedForm, FullStacksInsideSequencesReportAsTheStepsWould) {
       {"M empty at a phrase's >.", "7 Ll", {7}},
       {"S full at >-", "1<>-", {}, kEndlessLoopLimit, [](World& w) { fill_s(w, kStackCapacity); }},
       {"S empty at X. and at +.", "X. +.", {}},
+      {"S empty at a lone X, then a run of drops that empties it", "X 1 2 X|X 3", {3}},
   };
   for (const Case& c : cases) expect_all_runners_agree(c);
 }

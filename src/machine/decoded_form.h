@@ -34,13 +34,47 @@ namespace zabo {
   S(A, literal_subtract_return,         LiteralThen<kOp_subtract>, Then<kOp_return>)           \
   S(A, literal_subtract,                LiteralThen<kOp_subtract>)                             \
   S(A, literal_add_loop_end,            LiteralThen<kOp_add>, Then<kOp_loop_end>)              \
+  S(A, literal_add_return,              LiteralThen<kOp_add>, Then<kOp_return>)                \
   S(A, literal_add,                     LiteralThen<kOp_add>)                                  \
+  S(A, literal_multiply_return,         LiteralThen<kOp_multiply>, Then<kOp_return>)           \
+  S(A, literal_multiply,                LiteralThen<kOp_multiply>)                             \
+  S(A, literal_divide_return,           LiteralThen<kOp_divide>, Then<kOp_return>)             \
+  S(A, literal_divide,                  LiteralThen<kOp_divide>)                               \
+  S(A, literal_remainder_return,        LiteralThen<kOp_remainder>, Then<kOp_return>)          \
+  S(A, literal_remainder,               LiteralThen<kOp_remainder>)                            \
   S(A, literal_read_char,               LiteralThen<kOp_read_char>)                            \
   S(A, literal_write_char,              LiteralThen<kOp_write_char>)                           \
+  S(A, literal_return,                  Literal, Then<kOp_return>)                             \
   S(A, swap_literal_subtract,           One<kOp_swap>, LiteralThen<kOp_subtract>)              \
   S(A, duplicate_literal_subtract_loop, One<kOp_duplicate>, LiteralThen<kOp_subtract>,         \
                                         Then<kOp_loop>)                                        \
-  S(A, duplicate_literal_subtract,      One<kOp_duplicate>, LiteralThen<kOp_subtract>)
+  S(A, duplicate_literal_subtract,      One<kOp_duplicate>, LiteralThen<kOp_subtract>)         \
+  S(A, duplicate_multiply_return,       One<kOp_duplicate>, One<kOp_multiply>, Then<kOp_return>) \
+  S(A, duplicate_multiply,              One<kOp_duplicate>, One<kOp_multiply>)                 \
+  S(A, duplicate_add,                   One<kOp_duplicate>, One<kOp_add>)                      \
+  S(A, duplicate_to_m,                  One<kOp_duplicate>, One<kOp_to_m>)                     \
+  S(A, duplicate_duplicate,             One<kOp_duplicate>, One<kOp_duplicate>)                \
+  S(A, duplicate_from_m,                One<kOp_duplicate>, One<kOp_from_m>)                   \
+  S(A, swap_subtract,                   One<kOp_swap>, One<kOp_subtract>)                      \
+  S(A, swap_divide,                     One<kOp_swap>, One<kOp_divide>)                        \
+  S(A, to_m_swap,                       One<kOp_to_m>, One<kOp_swap>)                          \
+  S(A, to_m_subtract,                   One<kOp_to_m>, One<kOp_subtract>)                      \
+  S(A, to_m_remainder,                  One<kOp_to_m>, One<kOp_remainder>)                     \
+  S(A, from_m_swap,                     One<kOp_from_m>, One<kOp_swap>)                        \
+  S(A, from_m_add,                      One<kOp_from_m>, One<kOp_add>)                         \
+  S(A, from_m_subtract,                 One<kOp_from_m>, One<kOp_subtract>)                    \
+  S(A, add_return,                      One<kOp_add>, Then<kOp_return>)                        \
+  S(A, subtract_return,                 One<kOp_subtract>, Then<kOp_return>)                   \
+  S(A, multiply_return,                 One<kOp_multiply>, Then<kOp_return>)                   \
+  S(A, divide_return,                   One<kOp_divide>, Then<kOp_return>)                     \
+  S(A, remainder_return,                One<kOp_remainder>, Then<kOp_return>)                  \
+  S(A, swap_return,                     One<kOp_swap>, Then<kOp_return>)                       \
+  S(A, duplicate_return,                One<kOp_duplicate>, Then<kOp_return>)                  \
+  S(A, drop_return,                     One<kOp_drop>, Then<kOp_return>)                       \
+  S(A, to_m_return,                     One<kOp_to_m>, Then<kOp_return>)                       \
+  S(A, from_m_return,                   One<kOp_from_m>, Then<kOp_return>)                     \
+  /* a drop on its own, which the general run of drops would clamp and count as a run */       \
+  S(A, drop_one,                        One<kOp_drop>)
 
 // What an entry means, with the runner's label for it (op_<name> in decoded_run.cpp): a few
 // kinds of the decoded form's own, then one per instruction of the effect, run and flow forms

@@ -146,6 +146,10 @@ ZABO_KEEP_EXITS_APART RunEnd machine_run(Context& ctx, Position& cursor, int64_t
   DecodedEntry* e = nullptr;
   ScanMode mode = ScanMode::kScan;
   RunEnd result = RunEnd::kEndOfText;
+  // Frames of the call stack from this depth up were pushed by this runner since the byte
+  // stepper last took a step, which may have changed any frame it left on the stack: a return
+  // to one of them knows its text from m.return_entries.
+  int32_t known_calls = m.call_depth;
 
   // An interrupt before the run (Ctrl-C at the prompt) stops it after its first step, which
   // the byte stepper tests for at once.
@@ -221,6 +225,7 @@ op_call:  // the call returns to the byte right after the name
   if (m.call_depth == kStackCapacity) [[unlikely]]
     TAKE_BYTES();
   count += kNameCallCounts;
+  m.return_entries[m.call_depth] = entries;
   push_call(m, p + e->length);
   p = phrases.phrases[e->operand].body;
   entries = body_entries;
@@ -266,8 +271,8 @@ op_drop:  // one or more
 #define ZABO_SEQUENCE_LABEL(A, kind, ...)                                      \
   op_##kind : {                                                                \
     using Seq = Sequence<__VA_ARGS__>;                                         \
-    if (!Seq::fits(top, s, s_full) ||                                          \
-        (Seq::kHandsOffByValue && Seq::hands_off(top, e->operand)) ||          \
+    if (!Seq::fits(top, s, s_full, m) ||                                       \
+        (Seq::kHandsOffByValue && Seq::hands_off(top, m, e->operand)) ||       \
         (Seq::kInnerSteps > 0 && NEAR_LIMIT())) [[unlikely]]                   \
       TAKE_BYTES();                                                            \
     count += Seq::kCountsBeforeTail;                                           \
@@ -297,13 +302,25 @@ op_drop:  // one or more
 #define PASS_ON() do { p += e->length; CONTINUE_ON(); } while (0)
 #define REPEAT_AT(q) do { p = (q); CONTINUE_ELSEWHERE(); } while (0)
 #define STEP_ENDS_AFTER() do { p += e->length; goto step_end_tested; } while (0)
-#define RETURN_TO(q) do { p = (q); END_STEP_ELSEWHERE(); } while (0)
+#define RETURN_TO(q) do { p = (q); RETURN_INTO_TEXT(); } while (0)
 #define LOOP_STACK_FULL() do { p = paren; TAKE_BYTES(); } while (0)
 #define NO_CLOSING_PAREN() LOOP_STACK_FULL()
 #define ENTER_LOOP() PASS_ON()
 #define SKIP_TO(q) REPEAT_AT(q)
 #define CLOSING_PAREN(q) closing_paren_cached(m.scan_cache, q)
   // clang-format on
+
+// The frame just popped is at m.call_depth: a return to a call this runner made lands in the
+// caller's text, which the call noted; any other searches for it.
+#define RETURN_INTO_TEXT()                      \
+  do {                                          \
+    if (m.call_depth >= known_calls) {          \
+      entries = m.return_entries[m.call_depth]; \
+      goto step_end_tested;                     \
+    }                                           \
+    known_calls = m.call_depth;                 \
+    END_STEP_ELSEWHERE();                       \
+  } while (0)
 
 op_loop:
   paren = p + e->inner;
@@ -347,6 +364,8 @@ bytes : {  // the byte stepper takes the rest of the step from p, in mode
   }
   // It loaded a library or a program, or wrote into the text: anything may have changed.
   if (m.scan_cache.generation != texts_before) decoded_forget_all(m.decoded);
+  // It may have changed any frame of the call stack.
+  known_calls = m.call_depth;
   goto step_end_elsewhere;
 }
 

@@ -91,16 +91,24 @@ DecodedEntry decode_instruction(const PhraseTable& phrases, const char* p) {
     // The call comes back to the byte after the name, blanks or not.
     return entry_of(kDecoded_call, static_cast<int>(end - p), slot);
   }
+  // A drop before another drop starts a run of them (below); one on its own may start a
+  // sequence, or be one by itself.
+  auto drop_at = [p](int k) {
+    return is_byte_of(kOp_drop, p[k]) || (is_byte_of(kOp_X, p[k]) && !is_small(p[k + 1]));
+  };
+  const bool run_of_drops = drop_at(0) && drop_at(1);
   // The sequences, in the order of their list.
   int64_t operand = 0;
   int inner = 0;
   int n = 0;
+  if (!run_of_drops) {
 #define ZABO_TRY_SEQUENCE(A, kind, ...)                                                        \
-  if ((n = Sequence<__VA_ARGS__>::match(p, operand, inner)) > 0) {                             \
+  if ((n = Sequence<__VA_ARGS__>::match(p, operand, inner, kReach - 2)) > 0) {                 \
     return entry_ending_in(Sequence<__VA_ARGS__>::kWritesText, kDecoded_##kind, p, n, operand, \
                            inner);                                                             \
   }
-  ZABO_DECODED_SEQUENCES(ZABO_TRY_SEQUENCE, )
+    ZABO_DECODED_SEQUENCES(ZABO_TRY_SEQUENCE, )
+  }
 #undef ZABO_TRY_SEQUENCE
   const Op op = kOpOfByte[static_cast<unsigned char>(*p)];
   if (op == kOp_literal) {
@@ -111,7 +119,7 @@ DecodedEntry decode_instruction(const PhraseTable& phrases, const char* p) {
   if (op == kOp_drop || op == kOp_X) {  // an X here is not followed by a small letter
     // A run of drops, each a step of its own, as many as a sequence may count.
     n = 1;
-    while (n < kDecodedMaxDrops && (p[n] == '|' || (p[n] == 'X' && !is_small(p[n + 1])))) ++n;
+    while (n < kDecodedMaxDrops && drop_at(n)) ++n;
     return entry_of(kDecoded_drop, with_blanks(p, n), n);
   }
   if (op == kOpCount || kKindOfOp[op] == kDecoded_bytes) return entry_of(kDecoded_bytes, 0);

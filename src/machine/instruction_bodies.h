@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "io/print.h"
+#include "machine/char_class.h"
 #include "machine/instruction_set.h"
 #include "machine/machine.h"
 #include "machine/phrase_table.h"
@@ -98,6 +99,8 @@ struct Effect;
 
 struct EffectDefaults {
   static constexpr int kGrows = 0;
+  // The same for M: the values it takes from M, the change of M's depth, the room it needs there.
+  static constexpr int kMNeeds = 0, kMDelta = 0, kMGrows = 0;
   static constexpr bool kCanHandOff = false;       // hands_off may be true
   static constexpr bool kHandsOffByValue = false;  // hands_off reads the values, not only depths
   static constexpr bool kAppliesAfterCallOut = false;
@@ -203,6 +206,7 @@ struct Effect<kOp_duplicate> : PushesOnS {
 template <>
 struct Effect<kOp_from_m> : PushesOnS {
   static constexpr int kNeeds = 0, kDelta = 1;
+  static constexpr int kMNeeds = 1, kMDelta = -1;
   ZABO_INLINE static bool acts(const Value*, const Value*, const Machine& m) {
     return m.m_depth > 0;
   }
@@ -218,6 +222,8 @@ struct Effect<kOp_from_m> : PushesOnS {
 template <>
 struct Effect<kOp_to_m> : EffectDefaults {
   static constexpr int kNeeds = 1, kDelta = -1;
+  // A full M is where it hands off: the room a sequence checks for.
+  static constexpr int kMDelta = 1, kMGrows = 1;
   static constexpr bool kCanHandOff = true;
   ZABO_INLINE static bool acts(const Value* top, const Value* s, const Machine&) {
     return top != s;
@@ -337,15 +343,25 @@ ZABO_INLINE void push_call(Machine& m, Position ret) {
 // start). kEndsStep: a step ends after it, so a sequence that goes on past it holds a step end.
 
 // An effect's own byte.
+// Its acts() must follow from the depths alone (S's and M's), which the sequence checks: so not
+// ':' (which needs the text register).
 template <Op kOp>
 struct One {
   using E = Effect<kOp>;
+  static_assert(kOp != kOp_read_char, "acts on more than the depths");
   static constexpr Op kTail = kOpCount;
   static constexpr int kCounts = counts_of(kOp), kNeeds = E::kNeeds, kDelta = E::kDelta,
-                       kGrows = E::kGrows;
+                       kGrows = E::kGrows, kMNeeds = E::kMNeeds, kMDelta = E::kMDelta,
+                       kMGrows = E::kMGrows;
   static constexpr bool kEndsStep = true, kHandsOffByValue = E::kHandsOffByValue,
                         kWritesText = has_fact(kOp, InstructionFact::kWritesText);
-  static int match(const char* p, int64_t&) { return is_byte_of(kOp, *p) ? 1 : 0; }
+  // The drop is also an X that starts no name.
+  static int match(const char* p, int64_t&) {
+    if constexpr (kOp == kOp_drop) {
+      if (is_byte_of(kOp_X, *p) && !is_small(p[1])) return 1;
+    }
+    return is_byte_of(kOp, *p) ? 1 : 0;
+  }
   ZABO_INLINE static auto apply(Value*& top, Machine& m, Value) { return E::apply(top, m); }
   ZABO_INLINE static bool hands_off(const Value* top, Value) {
     if constexpr (E::kHandsOffByValue) return E::hands_off_values(top[-1], *top);
@@ -363,7 +379,8 @@ struct LiteralThen {
   static constexpr int kCounts = counts_of(kOp_literal) + counts_of(kOp);
   // The literal is pushed first: S needs its room, and the instruction finds it on top.
   static constexpr int kNeeds = E::kNeeds - 1, kDelta = 1 + E::kDelta,
-                       kGrows = 1 + (E::kGrows > 0 ? E::kGrows : 0);
+                       kGrows = 1 + (E::kGrows > 0 ? E::kGrows : 0), kMNeeds = E::kMNeeds,
+                       kMDelta = E::kMDelta, kMGrows = E::kMGrows;
   static constexpr bool kEndsStep = true, kHandsOffByValue = E::kHandsOffByValue,
                         kWritesText = has_fact(kOp, InstructionFact::kWritesText);
   static int match(const char* p, int64_t& operand) {
@@ -381,13 +398,33 @@ struct LiteralThen {
   }
 };
 
+// A literal on its own: pushed, and the scan goes on within the step to the part after it.
+struct Literal {
+  using E = Effect<kOp_literal>;
+  static constexpr Op kTail = kOpCount;
+  static constexpr int kCounts = counts_of(kOp_literal), kNeeds = 0, kDelta = 1, kGrows = 1,
+                       kMNeeds = 0, kMDelta = 0, kMGrows = 0;
+  static constexpr bool kEndsStep = false, kHandsOffByValue = false, kWritesText = false;
+  static int match(const char* p, int64_t& operand) {
+    int64_t v;
+    const int n = read_literal(p, v);
+    if (n > 0) operand = v;
+    return n;
+  }
+  ZABO_INLINE static void apply(Value*& top, Machine& m, Value v) {
+    E::apply_to_literal(top, m, v);
+  }
+  ZABO_INLINE static bool hands_off(const Value*, Value) { return false; }
+};
+
 // ( ) or . ending a sequence: the runner goes on with that instruction's own code, which counts
 // it, at the byte the entry's inner offset gives.
 template <Op kOp>
 struct Then {
   static_assert(kOp == kOp_loop || kOp == kOp_loop_end || kOp == kOp_return);
   static constexpr Op kTail = kOp;
-  static constexpr int kCounts = 0, kNeeds = 0, kDelta = 0, kGrows = 0;
+  static constexpr int kCounts = 0, kNeeds = 0, kDelta = 0, kGrows = 0, kMNeeds = 0, kMDelta = 0,
+                       kMGrows = 0;
   static constexpr bool kEndsStep = false, kHandsOffByValue = false, kWritesText = false;
   static int match(const char* p, int64_t&) { return is_byte_of(kOp, *p) ? 1 : 0; }
   ZABO_INLINE static void apply(Value*&, Machine&, Value) {}
@@ -398,12 +435,17 @@ struct Then {
 // not complete while its own members are worked out).
 template <class... Parts>
 struct SequenceShape {
-  Op tail;           // ( ) . when the last part is one, whose own code then takes over
-  int inner_steps;   // step ends passed within it, before its last one
-  int min_depth;     // the fewest values S must hold at the start ...
-  int room;          // ... and the room above the top, for every part to act as written
+  Op tail;          // ( ) . when the last part is one, whose own code then takes over
+  int inner_steps;  // step ends passed within it, before its last one
+  int min_depth;    // the fewest values S must hold at the start ...
+  int room;         // ... and the room above the top, for every part to act as written
+  int m_min_depth;  // the same for M
+  int m_room;
+  int by_value_at;   // the part that may hand off by the values it meets; -1 for none
   bool writes_text;  // its last part writes a text
-  bool well_formed;  // ( ) . and a write only last, a hand-off by value only first
+  // ( ) . and a write only last; one part at most hands off by value, after parts that leave
+  // M alone (its values are worked out from S's before anything runs)
+  bool well_formed;
 };
 template <class... Parts>
 constexpr SequenceShape<Parts...> shape_of() {
@@ -415,17 +457,29 @@ constexpr SequenceShape<Parts...> shape_of() {
   const int grows[] = {Parts::kGrows...};
   const bool by_value[] = {Parts::kHandsOffByValue...};
   const bool writes[] = {Parts::kWritesText...};
-  SequenceShape<Parts...> shape{tails[kParts - 1], 0, 0, 0, writes[kParts - 1], true};
+  const int m_needs[] = {Parts::kMNeeds...};
+  const int m_deltas[] = {Parts::kMDelta...};
+  const int m_grows[] = {Parts::kMGrows...};
+  SequenceShape<Parts...> shape{tails[kParts - 1], 0, 0, 0, 0, 0, -1, writes[kParts - 1], true};
   int depth = 0;
+  int m_depth = 0;
+  bool m_touched = false;
   for (int i = 0; i < kParts; ++i) {
     if (i + 1 < kParts) {
       shape.inner_steps += ends[i];
       if (tails[i] != kOpCount || writes[i]) shape.well_formed = false;
     }
-    if (i > 0 && by_value[i]) shape.well_formed = false;
+    if (by_value[i]) {
+      if (shape.by_value_at >= 0 || m_touched) shape.well_formed = false;
+      shape.by_value_at = i;
+    }
     if (needs[i] - depth > shape.min_depth) shape.min_depth = needs[i] - depth;
     if (depth + grows[i] > shape.room) shape.room = depth + grows[i];
     depth += deltas[i];
+    if (m_needs[i] - m_depth > shape.m_min_depth) shape.m_min_depth = m_needs[i] - m_depth;
+    if (m_depth + m_grows[i] > shape.m_room) shape.m_room = m_depth + m_grows[i];
+    m_depth += m_deltas[i];
+    m_touched = m_touched || m_needs[i] != 0 || m_deltas[i] != 0 || m_grows[i] != 0;
   }
   return shape;
 }
@@ -447,7 +501,9 @@ struct Sequence {
   static constexpr bool kWritesText = kShape.writes_text;
   static_assert(kCounts <= kDecodedMaxCount, "a sequence counts more than the guard's margin");
   static_assert(kShape.well_formed,
-                "( ) . and a write stand only last, a hand-off by value only first");
+                "( ) . and a write stand only last, one hand-off by value, before M is used");
+  static constexpr int kMMinDepth = kShape.m_min_depth;
+  static constexpr int kMRoom = kShape.m_room;
 
   // S holds what the parts need: otherwise a part would do nothing or overflow, and the byte
   // stepper takes the steps one by one.
@@ -469,11 +525,38 @@ struct Sequence {
     }
     return deep_enough && room_enough;
   }
-  // Only the first part may hand off by the values it meets, which the runner tests at once.
-  using First = std::tuple_element_t<0, std::tuple<Parts...>>;
-  static constexpr bool kHandsOffByValue = First::kHandsOffByValue;
-  ZABO_INLINE static bool hands_off(const Value* top, Value operand) {
-    return First::hands_off(top, operand);
+  // The same, with M's depth too, for sequences that use M.
+  ZABO_INLINE static bool fits(const Value* top, const Value* s, const Value* s_full,
+                               const Machine& m) {
+    bool m_fits = true;
+    if constexpr (kMMinDepth > 0) m_fits = m.m_depth >= kMMinDepth;
+    if constexpr (kMRoom > 0) m_fits = m_fits && m.m_depth <= kStackCapacity - kMRoom;
+    return fits(top, s, s_full) && m_fits;
+  }
+  // One part may hand off by the values it meets; the runner tests that before any part runs,
+  // so where that part is not the first, the parts before it run first on a copy of the top of
+  // S (they leave M alone) to give it the values it will meet.
+  static constexpr bool kHandsOffByValue = kShape.by_value_at >= 0;
+  ZABO_INLINE static bool hands_off(const Value* top, Machine& m, Value operand) {
+    if constexpr (kShape.by_value_at <= 0) {
+      using First = std::tuple_element_t<0, std::tuple<Parts...>>;
+      (void)m;
+      return First::hands_off(top, operand);
+    } else {
+      Value copy[kMinDepth + kRoom + 1] = {};
+      for (int i = 0; i < kMinDepth; ++i) copy[kMinDepth - i] = top[-i];
+      Value* t = copy + kMinDepth;
+      return hands_off_after<0, Parts...>(t, m, operand);
+    }
+  }
+  template <int kAt, class Part, class... Rest>
+  ZABO_INLINE static bool hands_off_after(Value*& t, Machine& m, Value operand) {
+    if constexpr (kAt == kShape.by_value_at) {
+      return Part::hands_off(t, operand);
+    } else {
+      Part::apply(t, m, operand);
+      return hands_off_after<kAt + 1, Rest...>(t, m, operand);
+    }
   }
   // The parts' effects in order; the byte the last one wrote, if it writes.
   ZABO_INLINE static const char* apply(Value*& top, Machine& m, Value operand) {
@@ -492,13 +575,27 @@ struct Sequence {
     }
   }
   // The bytes at p, as many as the parts match, and the literal's value: 0 when they do not
-  // all match. inner is where the tail's byte stands.
-  static int match(const char* p, int64_t& operand, int& inner) {
+  // all match, or when they reach beyond reach bytes. A few blanks may stand between two
+  // parts, as they do in a text written to be read: the scan passes them within the step, or
+  // at the start of the next one, where no guard can stop the run inside the sequence either.
+  // inner is where the tail's byte stands.
+  static int match(const char* p, int64_t& operand, int& inner, int reach) {
     int n = 0;
     int at = 0;
-    const bool all = ((at = n, n += Parts::match(p + n, operand), n > at) && ...);
+    const bool all = (match_part<Parts>(p, n, at, operand) && ...);
     inner = kTail == kOpCount ? 0 : at;
-    return all ? n : 0;
+    return all && n <= reach ? n : 0;
+  }
+  static constexpr int kBlanksBetweenParts = 3;
+  template <class Part>
+  static bool match_part(const char* p, int& n, int& at, int64_t& operand) {
+    at = n;
+    if (n > 0) {
+      while (at - n < kBlanksBetweenParts && is_blank(p[at])) ++at;
+    }
+    const int k = Part::match(p + at, operand);
+    n = at + k;
+    return k > 0;
   }
 };
 

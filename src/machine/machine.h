@@ -74,6 +74,11 @@ struct Machine {
   std::array<Position, kStackCapacity> call_stack;
   int32_t call_depth;
   std::array<int32_t, kStackCapacity> loop_save_stack;
+  // For each frame of the call stack that the decoded runner pushed itself since the byte
+  // stepper last took a step: where the entries of the text its return position is in start,
+  // as the call's own entry knew, so that a return needs no search for its text. The other
+  // frames are not described here (decoded_run.cpp).
+  std::array<uintptr_t, kStackCapacity> return_entries;
   int32_t loop_save_depth;
   std::array<Position, kStackCapacity + 1> loop_stack;  // entries 1..loop_depth
   int32_t loop_depth;

@@ -25,6 +25,32 @@ namespace {
 using V = std::vector<Value>;
 
 const std::string kFib = "=2-( X =1-Fib #2-Fib + . ) X .";
+// Short phrases whose bodies end in each kind of entry taken with the return, and the library's
+// kind of stack juggling, for the sequences to run inside calls.
+const char* const kShortPhrases[][2] = {
+    {"Sq", "=*."},
+    {"Cube", "=Sq*."},
+    {"Ii", "1+."},
+    {"Aa", "2/."},
+    {"Bb", "3%."},
+    {"Cc", "4*."},
+    {"Ee", "5."},
+    {"Gg", "#."},
+    {"Hh", "=."},
+    {"Jj", "X."},
+    {"Kk", "<."},
+    {"Ll", ">."},
+    {"Nn", "+."},
+    {"Oo", "-."},
+    {"Pp", "*."},
+    {"Qq", "/."},
+    {"Rr", "%."},
+    {"Ab", "=0#-(#X0)X."},
+    {"Mx", "<=>=<#->#(X#X=0)XX."},
+    // Calls the byte stepper makes (@) and steps it takes (!) among the decoded calls.
+    {"Pr", "&Sq@ Cube."},
+    {"Sh", "=!Sq."},
+};
 
 std::string char_literal(unsigned char byte) {
   return std::to_string(char_value_of(byte));
@@ -59,6 +85,7 @@ Outcome run_case(const Runner& runner, const Case& c) {
   World w;
   w.define("Fib", kFib.c_str());
   w.define("Dd", "1-.");
+  for (const auto& [name, body] : kShortPhrases) w.define(name, body);
   Position cursor = w.load_line(c.line);
   if (c.prepare) c.prepare(w);
   Outcome o{};
@@ -158,6 +185,12 @@ TEST(DecodedForm, SequencesMeetTheGuardLimitAtTheSameStep) {
       // ends.
       "3(1 2 3 4 5 6 7||X|||X1-)",
       "1(1+)",  // 1+) until the guard
+      // The literal with each operator, the shuffles with an operator, and each return
+      // sequence inside calls.
+      "9(=Sq Cube X =Ii Ii X 1-)", "8(=7%3/4*X =2=+X X =#-X =4#/X 1-)",
+      "5 6 7(=<=<>#X =>X >- <#X =<<%X 1-)",
+      "3 4 5 6(Aa Bb Cc Ee Gg Hh Jj =Kk Ll Nn X 1 Oo 9 Pp 2 Qq 3 Rr 1-)", "2(=Ab X 3 4 Mx X 1-)",
+      "2(3 Pr X 4 Sh X 3 &Pr@ X 1-)",  // returns after the byte stepper's calls and steps
   };
   for (const std::string& line : lines) {
     for (int64_t limit = 0; limit <= 120; ++limit) {
@@ -195,6 +228,54 @@ TEST(DecodedForm, FullStacksInsideSequencesReportAsTheStepsWould) {
        [](World& w) { w.m.call_depth = w.m.loop_save_depth = kStackCapacity; }},
       {"M full at <", "5<", {}, kEndlessLoopLimit, [](World& w) { w.m.m_depth = kStackCapacity; }},
       {"a large product reports its overflow", "3000000000=*", {9000000000000000000}},
+      {"a large product of a literal", "3000000000 3000000000*", {9000000000000000000}},
+      {"a large square in a phrase", "3000000000 Sq", {9000000000000000000}},
+      {"a large square before the return", "3000000000=*.", {9000000000000000000}},
+      {"a product just below the warning", "2000000000=*", {4000000000000000000}},
+      {"S full at a literal before the return",
+       "5.",
+       {},
+       kEndlessLoopLimit,
+       [](World& w) { fill_s(w, kStackCapacity); }},
+      {"S full at == : the second duplicate overflows",
+       "==",
+       {},
+       kEndlessLoopLimit,
+       [](World& w) { fill_s(w, kStackCapacity - 1); }},
+      {"S full at a phrase's =.",
+       "Hh",
+       {},
+       kEndlessLoopLimit,
+       [](World& w) { fill_s(w, kStackCapacity); }},
+      {"M full at =<",
+       "5=<",
+       {5},
+       kEndlessLoopLimit,
+       [](World& w) { w.m.m_depth = kStackCapacity; }},
+      {"M full at <#: the message stops the run",
+       "1 2 3<#",
+       {1, 2},
+       kEndlessLoopLimit,
+       [](World& w) { w.m.m_depth = kStackCapacity; }},
+      {"M empty at >#: the pull does nothing, the swap goes on", "1 2>#", {2, 1}},
+      {"M empty at =>", "4=>", {4, 4}},
+      {"M empty at a phrase's >.", "7 Ll", {7}},
+      {"S full at >-", "1<>-", {}, kEndlessLoopLimit, [](World& w) { fill_s(w, kStackCapacity); }},
+      {"S empty at X. and at +.", "X. +.", {}},
+      {"S empty at a lone X, then a run of drops that empties it", "X 1 2 X|X 3", {3}},
+  };
+  for (const Case& c : cases) expect_all_runners_agree(c);
+}
+
+TEST(DecodedForm, ReturnsLandInTheTextOfTheirCallAfterTheByteStepperCallsOrSteps) {
+  // A return knows its text from the call the decoded runner made; frames the byte stepper
+  // pushed, or left while it took a step, are found by their position.
+  const Case cases[] = {
+      {"calls by number inside a phrase, decoded calls after them",
+       "2 Pr 3 &Pr@ Pr",
+       {64, 150094635296999121}},
+      {"a print inside a phrase, then a decoded call and the return", "5 Sh Sh", {5, 25, 625}},
+      {"a phrase called by number calls a phrase by name", "&Cube@ 4 &Cube@", {64}},
   };
   for (const Case& c : cases) expect_all_runners_agree(c);
 }
@@ -280,7 +361,10 @@ TEST(DecodedForm, EveryKindIsDecodedFromSomeLineAndRunsAsTheStepsWould) {
       "7 Dd 1+ 2- 3+) 4-) 5: 6\\ 8-. X",  // literal, call, the literal sequences
       "9 3 #2- =1- 2=1-(X 0) 1(1-) X",    // swap and duplicate sequences, loops
       "5 6 # + 7 - 3 * 2 / 3 % = | X XX |X| < > : \\ ( ) . 9",  // each instruction alone
-      "\"ab\" 2: 1:\\ !N",                  // the text register; bytes for the stepper
+      "\"ab\" 2: 1:\\ !N",               // the text register; bytes for the stepper
+      "9 2+. 3*. 4*5 8/. 6/ 9%. 7% 4.",  // a literal with each operator, and with the return
+      "1 2 3 4 5 6 7 8 =*. =* =+ =< == => #- #/ <# <- <% ># >+ >- ",  // shuffles, operators
+      "1 2 3 4 5 6 7 8 9 +. -. *. /. %. #. =. X. |. <. >.",           // each with the return
       "4" + std::string(12, ' ') + "5   ",  // a long run of blanks; blanks before the end
   };
   const char* kind_names[] = {

@@ -222,11 +222,15 @@ op_literal:
   SCAN_ON();
 
 op_call:  // the call returns to the byte right after the name
-  if (m.call_depth == kStackCapacity) [[unlikely]]
+  // The saved loop depths' depth is the call depth: one load and one store of a depth, not two.
+  if (const int32_t frame = m.call_depth; frame == kStackCapacity) [[unlikely]] {
     TAKE_BYTES();
-  count += kNameCallCounts;
-  m.return_entries[m.call_depth] = entries;
-  push_call(m, p + e->length);
+  } else {
+    count += kNameCallCounts;
+    m.return_entries[frame] = entries;
+    push_call_at(m, frame, p + e->length);
+    m.call_depth = m.loop_save_depth = frame + 1;
+  }
   p = phrases.phrases[e->operand].body;
   entries = body_entries;
   SCAN_ON();
@@ -308,6 +312,8 @@ op_drop:  // one or more
 #define ENTER_LOOP() PASS_ON()
 #define SKIP_TO(q) REPEAT_AT(q)
 #define CLOSING_PAREN(q) closing_paren_cached(m.scan_cache, q)
+#define CALL_DEPTH() m.call_depth
+#define POP_CALL() (m.loop_save_depth = --m.call_depth)
   // clang-format on
 
 // The frame just popped is at m.call_depth: a return to a call this runner made lands in the

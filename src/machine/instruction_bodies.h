@@ -331,9 +331,15 @@ ZABO_INLINE const char* apply_effect(Value*& top, Machine& m) {
 // A phrase call's frame: ret to return to and the caller's loops; the caller has checked the
 // call stack's room, and goes on at the phrase's body. (The body is read after these stores, as
 // a runner's own code would read it, so that no register holds the slot across them.)
+// The two stacks of a call move together, so frame is both depths (the runner moves them).
+ZABO_INLINE void push_call_at(Machine& m, int32_t frame, Position ret) {
+  m.call_stack[frame] = ret;
+  m.loop_save_stack[frame] = m.loop_depth;
+}
 ZABO_INLINE void push_call(Machine& m, Position ret) {
-  m.call_stack[m.call_depth++] = ret;
-  m.loop_save_stack[m.loop_save_depth++] = m.loop_depth;
+  push_call_at(m, m.call_depth, ret);
+  ++m.call_depth;
+  ++m.loop_save_depth;
 }
 
 // ---- Parts of the decoded form's sequences ------------------------------------------------
@@ -621,14 +627,17 @@ struct Sequence {
   PASS_ON();
 
 // . : back to where the phrase was called from, with the caller's loops; outside any phrase
-// passed over. Exits: PASS_ON(), RETURN_TO(q) (the step ends at q).
-#define ZABO_BODY_RETURN()                                 \
-  ++count;                                                 \
-  if (m.call_depth == 0) PASS_ON();                        \
-  {                                                        \
-    Position back = m.call_stack[--m.call_depth];          \
-    m.loop_depth = m.loop_save_stack[--m.loop_save_depth]; \
-    RETURN_TO(back);                                       \
+// passed over. Exits: PASS_ON(), RETURN_TO(q) (the step ends at q). The runner says where the
+// call depth is (CALL_DEPTH()) and pops a frame (POP_CALL(): the frame's index, which is both
+// depths after the pop).
+#define ZABO_BODY_RETURN()                   \
+  ++count;                                   \
+  if (CALL_DEPTH() == 0) PASS_ON();          \
+  {                                          \
+    const int32_t frame = POP_CALL();        \
+    Position back = m.call_stack[frame];     \
+    m.loop_depth = m.loop_save_stack[frame]; \
+    RETURN_TO(back);                         \
   }
 
 // ( at paren: enters the loop while the top of S is above 0, or passes over it to after its ')'.

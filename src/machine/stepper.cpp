@@ -410,6 +410,8 @@ op_X:  // drop, like |
 #define ENTER_LOOP() PASS_ON()
 #define SKIP_TO(q) REPEAT_AT(q)
 #define CLOSING_PAREN(q) closing(q)
+#define CALL_DEPTH() m.call_depth
+#define POP_CALL() (--m.loop_save_depth, --m.call_depth)
   // clang-format on
 
 op_loop:

@@ -272,30 +272,36 @@ op_drop:  // one or more
 
   // The sequences, made from their parts. One that holds step ends runs only where the guard
   // cannot stop the run inside it; one that ends in ( ) or . goes on with that one's code.
-#define ZABO_SEQUENCE_LABEL(A, kind, ...)                                      \
-  op_##kind : {                                                                \
-    using Seq = Sequence<__VA_ARGS__>;                                         \
-    if (!Seq::fits(top, s, s_full, m) ||                                       \
-        (Seq::kHandsOffByValue && Seq::hands_off(top, m, e->operand)) ||       \
-        (Seq::kInnerSteps > 0 && NEAR_LIMIT())) [[unlikely]]                   \
-      TAKE_BYTES();                                                            \
-    count += Seq::kCountsBeforeTail;                                           \
-    INNER_STEPS(Seq::kInnerSteps);                                             \
-    if constexpr (Seq::kTail == kOp_loop_end) {                                \
-      Seq::apply(top, m, e->operand);                                          \
-      goto loop_end;                                                           \
-    } else if constexpr (Seq::kTail == kOp_return) {                           \
-      Seq::apply(top, m, e->operand);                                          \
-      goto return_;                                                            \
-    } else if constexpr (Seq::kTail == kOp_loop) {                             \
-      Seq::apply(top, m, e->operand);                                          \
-      paren = p + e->inner;                                                    \
-      goto loop;                                                               \
-    } else {                                                                   \
-      p += e->length;                                                          \
-      if (const char* at = Seq::apply(top, m, e->operand)) forget_written(at); \
-      END_STEP();                                                              \
-    }                                                                          \
+  // Having tested that, with all it counts within the margin, it cannot reach the guard at
+  // its own last step end either, which therefore tests nothing (WITHIN_LIMIT).
+#define ZABO_SEQUENCE_LABEL(A, kind, ...)                                        \
+  op_##kind : {                                                                  \
+    using Seq = Sequence<__VA_ARGS__>;                                           \
+    static_assert(Seq::kInnerSteps + 1 <= kDecodedMaxCount,                      \
+                  "the budget's steps of a sequence exceed the guard's margin"); \
+    if (!Seq::fits(top, s, s_full, m) ||                                         \
+        (Seq::kHandsOffByValue && Seq::hands_off(top, m, e->operand)) ||         \
+        (Seq::kInnerSteps > 0 && NEAR_LIMIT())) [[unlikely]]                     \
+      TAKE_BYTES();                                                              \
+    count += Seq::kCountsBeforeTail;                                             \
+    INNER_STEPS(Seq::kInnerSteps);                                               \
+    if constexpr (Seq::kTail == kOp_loop_end) {                                  \
+      Seq::apply(top, m, e->operand);                                            \
+      goto loop_end;                                                             \
+    } else if constexpr (Seq::kTail == kOp_return) {                             \
+      Seq::apply(top, m, e->operand);                                            \
+      if constexpr (Seq::kInnerSteps > 0) goto return_within_limit;              \
+      goto return_;                                                              \
+    } else if constexpr (Seq::kTail == kOp_loop) {                               \
+      Seq::apply(top, m, e->operand);                                            \
+      paren = p + e->inner;                                                      \
+      goto loop;                                                                 \
+    } else {                                                                     \
+      p += e->length;                                                            \
+      if (const char* at = Seq::apply(top, m, e->operand)) forget_written(at);   \
+      if constexpr (Seq::kInnerSteps > 0) goto step_end_within_limit;            \
+      END_STEP();                                                                \
+    }                                                                            \
   }
   ZABO_DECODED_SEQUENCES(ZABO_SEQUENCE_LABEL, )
 #undef ZABO_SEQUENCE_LABEL
@@ -327,6 +333,15 @@ op_drop:  // one or more
     known_calls = m.call_depth;                 \
     END_STEP_ELSEWHERE();                       \
   } while (0)
+#define RETURN_INTO_TEXT_WITHIN_LIMIT()         \
+  do {                                          \
+    if (m.call_depth >= known_calls) {          \
+      entries = m.return_entries[m.call_depth]; \
+      goto step_end_within_limit_tested;        \
+    }                                           \
+    known_calls = m.call_depth;                 \
+    END_STEP_ELSEWHERE();                       \
+  } while (0)
 
 op_loop:
   paren = p + e->inner;
@@ -339,6 +354,17 @@ loop_end:  // the ')' of the entry at p
 
 op_return:
 return_:  // the '.' of the entry at p
+  ZABO_BODY_RETURN()
+
+  // The same, ending a sequence that tested NEAR_LIMIT: a return into a known text cannot
+  // reach the guard.
+#undef RETURN_TO
+#define RETURN_TO(q)                 \
+  do {                               \
+    p = (q);                         \
+    RETURN_INTO_TEXT_WITHIN_LIMIT(); \
+  } while (0)
+return_within_limit:
   ZABO_BODY_RETURN()
 
 decode_at_step_start:
@@ -390,6 +416,16 @@ step_end_tested:
 
 step_end:
   GUARD_TESTS();
+  STEP_DISPATCH();
+
+  // The last step end of a sequence that tested NEAR_LIMIT at its start: the count is at most
+  // the limit here, since the margin holds all a sequence counts, and the budget's steps too.
+step_end_within_limit_tested:
+  if constexpr (kBudgetEndsLoops) ++steps;
+  STOP_TEST();
+  STEP_DISPATCH();
+step_end_within_limit:
+  if constexpr (kBudgetEndsLoops) ++steps;
   STEP_DISPATCH();
 
 #ifdef ZABO_SWITCH_DISPATCH

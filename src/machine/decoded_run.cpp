@@ -312,7 +312,7 @@ op_drop:  // one or more
 #define PASS_ON() do { p += e->length; CONTINUE_ON(); } while (0)
 #define REPEAT_AT(q) do { p = (q); CONTINUE_ELSEWHERE(); } while (0)
 #define STEP_ENDS_AFTER() do { p += e->length; goto step_end_tested; } while (0)
-#define RETURN_TO(q) do { p = (q); RETURN_INTO_TEXT(); } while (0)
+#define RETURN_TO(q) do { p = (q); RETURN_INTO_TEXT(step_end_tested); } while (0)
 #define LOOP_STACK_FULL() do { p = paren; TAKE_BYTES(); } while (0)
 #define NO_CLOSING_PAREN() LOOP_STACK_FULL()
 #define ENTER_LOOP() PASS_ON()
@@ -323,21 +323,13 @@ op_drop:  // one or more
   // clang-format on
 
 // The frame just popped is at m.call_depth: a return to a call this runner made lands in the
-// caller's text, which the call noted; any other searches for it.
-#define RETURN_INTO_TEXT()                      \
+// caller's text, which the call noted, and goes on at the step end given; any other searches
+// for it.
+#define RETURN_INTO_TEXT(step_end)              \
   do {                                          \
     if (m.call_depth >= known_calls) {          \
       entries = m.return_entries[m.call_depth]; \
-      goto step_end_tested;                     \
-    }                                           \
-    known_calls = m.call_depth;                 \
-    END_STEP_ELSEWHERE();                       \
-  } while (0)
-#define RETURN_INTO_TEXT_WITHIN_LIMIT()         \
-  do {                                          \
-    if (m.call_depth >= known_calls) {          \
-      entries = m.return_entries[m.call_depth]; \
-      goto step_end_within_limit_tested;        \
+      goto step_end;                            \
     }                                           \
     known_calls = m.call_depth;                 \
     END_STEP_ELSEWHERE();                       \
@@ -359,10 +351,10 @@ return_:  // the '.' of the entry at p
   // The same, ending a sequence that tested NEAR_LIMIT: a return into a known text cannot
   // reach the guard.
 #undef RETURN_TO
-#define RETURN_TO(q)                 \
-  do {                               \
-    p = (q);                         \
-    RETURN_INTO_TEXT_WITHIN_LIMIT(); \
+#define RETURN_TO(q)                                \
+  do {                                              \
+    p = (q);                                        \
+    RETURN_INTO_TEXT(step_end_within_limit_tested); \
   } while (0)
 return_within_limit:
   ZABO_BODY_RETURN()

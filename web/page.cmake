@@ -27,6 +27,7 @@ set(ZABO_PAGE_FILES
   ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js
   ${CMAKE_CURRENT_SOURCE_DIR}/web/page.css
   ${CMAKE_CURRENT_SOURCE_DIR}/web/worker.js
+  ${CMAKE_CURRENT_SOURCE_DIR}/web/io_layout.js
   ${ZABO_NODE_MODULES}/@xterm/xterm/lib/xterm.js
   ${ZABO_NODE_MODULES}/@xterm/xterm/css/xterm.css
   ${ZABO_NODE_MODULES}/@xterm/addon-fit/lib/addon-fit.js)

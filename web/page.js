@@ -3,16 +3,7 @@
 // line or key, and the page reads the stacks from the engine's own memory, which is shared too.
 'use strict';
 
-// The shared buffer's words (Int32 indices) and text area; worker.js has the same.
-const IO_STATE = 0;
-const IO_ANSWER = 1;
-const IO_ROWS = 3;
-const IO_COLS = 4;
-const STATE_LINE = 1;
-const STATE_KEY = 2;
-const STATE_ANSWERED = 3;
-const TEXT_OFFSET = 64;
-const TEXT_CAPACITY = 8192;
+// The shared buffer's layout is in io_layout.js, loaded before this file.
 // Answers besides a count of bytes or a key (platform.h, web_console.h).
 const END_OF_INPUT = -1;
 const INTERRUPTED = -2;

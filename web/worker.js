@@ -3,16 +3,8 @@
 // unchanged; everything it shows goes to the page as messages.
 'use strict';
 
-// The words of the shared buffer the page made (Int32 indices), and its text area.
-const IO_STATE = 0;
-const IO_ANSWER = 1;
-const IO_KIND = 2;
-const IO_ROWS = 3;
-const IO_COLS = 4;
-const STATE_IDLE = 0;
-const STATE_LINE = 1;
-const STATE_KEY = 2;
-const TEXT_OFFSET = 64;
+// The layout of the buffer the page shares for each read.
+importScripts('io_layout.js');
 
 // Where the page's own files live; each is kept in the browser's storage by the page.
 const HOME = '/home/web_user';

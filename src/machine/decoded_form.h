@@ -28,28 +28,44 @@ namespace zabo {
 // step ends inside it follow from its parts. The decoder tries them in this order and takes the
 // first whose bytes all match, so a longer one stands before its prefix. Adding one is a line
 // here (doc/internals.md).
+//
+// Those that end in the return come first, in a list of their own: a call to a phrase whose body
+// is one of them is taken whole in the call's entry (call_<kind>). No other sequence can need to
+// stand before one of them, since a '.' ends every sequence it is in.
 // clang-format off
-#define ZABO_DECODED_SEQUENCES(S, A)                                                           \
-  S(A, literal_subtract_loop_end,       LiteralThen<kOp_subtract>, Then<kOp_loop_end>)         \
+#define ZABO_DECODED_RETURN_SEQUENCES(S, A)                                                    \
   S(A, literal_subtract_return,         LiteralThen<kOp_subtract>, Then<kOp_return>)           \
+  S(A, literal_add_return,              LiteralThen<kOp_add>, Then<kOp_return>)                \
+  S(A, literal_multiply_return,         LiteralThen<kOp_multiply>, Then<kOp_return>)           \
+  S(A, literal_divide_return,           LiteralThen<kOp_divide>, Then<kOp_return>)             \
+  S(A, literal_remainder_return,        LiteralThen<kOp_remainder>, Then<kOp_return>)          \
+  S(A, literal_return,                  Literal, Then<kOp_return>)                             \
+  S(A, duplicate_multiply_return,       One<kOp_duplicate>, One<kOp_multiply>, Then<kOp_return>) \
+  S(A, add_return,                      One<kOp_add>, Then<kOp_return>)                        \
+  S(A, subtract_return,                 One<kOp_subtract>, Then<kOp_return>)                   \
+  S(A, multiply_return,                 One<kOp_multiply>, Then<kOp_return>)                   \
+  S(A, divide_return,                   One<kOp_divide>, Then<kOp_return>)                     \
+  S(A, remainder_return,                One<kOp_remainder>, Then<kOp_return>)                  \
+  S(A, swap_return,                     One<kOp_swap>, Then<kOp_return>)                       \
+  S(A, duplicate_return,                One<kOp_duplicate>, Then<kOp_return>)                  \
+  S(A, drop_return,                     One<kOp_drop>, Then<kOp_return>)                       \
+  S(A, to_m_return,                     One<kOp_to_m>, Then<kOp_return>)                       \
+  S(A, from_m_return,                   One<kOp_from_m>, Then<kOp_return>)
+
+#define ZABO_DECODED_OTHER_SEQUENCES(S, A)                                                     \
+  S(A, literal_subtract_loop_end,       LiteralThen<kOp_subtract>, Then<kOp_loop_end>)         \
   S(A, literal_subtract,                LiteralThen<kOp_subtract>)                             \
   S(A, literal_add_loop_end,            LiteralThen<kOp_add>, Then<kOp_loop_end>)              \
-  S(A, literal_add_return,              LiteralThen<kOp_add>, Then<kOp_return>)                \
   S(A, literal_add,                     LiteralThen<kOp_add>)                                  \
-  S(A, literal_multiply_return,         LiteralThen<kOp_multiply>, Then<kOp_return>)           \
   S(A, literal_multiply,                LiteralThen<kOp_multiply>)                             \
-  S(A, literal_divide_return,           LiteralThen<kOp_divide>, Then<kOp_return>)             \
   S(A, literal_divide,                  LiteralThen<kOp_divide>)                               \
-  S(A, literal_remainder_return,        LiteralThen<kOp_remainder>, Then<kOp_return>)          \
   S(A, literal_remainder,               LiteralThen<kOp_remainder>)                            \
   S(A, literal_read_char,               LiteralThen<kOp_read_char>)                            \
   S(A, literal_write_char,              LiteralThen<kOp_write_char>)                           \
-  S(A, literal_return,                  Literal, Then<kOp_return>)                             \
   S(A, swap_literal_subtract,           One<kOp_swap>, LiteralThen<kOp_subtract>)              \
   S(A, duplicate_literal_subtract_loop, One<kOp_duplicate>, LiteralThen<kOp_subtract>,         \
                                         Then<kOp_loop>)                                        \
   S(A, duplicate_literal_subtract,      One<kOp_duplicate>, LiteralThen<kOp_subtract>)         \
-  S(A, duplicate_multiply_return,       One<kOp_duplicate>, One<kOp_multiply>, Then<kOp_return>) \
   S(A, duplicate_multiply,              One<kOp_duplicate>, One<kOp_multiply>)                 \
   S(A, duplicate_add,                   One<kOp_duplicate>, One<kOp_add>)                      \
   S(A, duplicate_to_m,                  One<kOp_duplicate>, One<kOp_to_m>)                     \
@@ -63,18 +79,11 @@ namespace zabo {
   S(A, from_m_swap,                     One<kOp_from_m>, One<kOp_swap>)                        \
   S(A, from_m_add,                      One<kOp_from_m>, One<kOp_add>)                         \
   S(A, from_m_subtract,                 One<kOp_from_m>, One<kOp_subtract>)                    \
-  S(A, add_return,                      One<kOp_add>, Then<kOp_return>)                        \
-  S(A, subtract_return,                 One<kOp_subtract>, Then<kOp_return>)                   \
-  S(A, multiply_return,                 One<kOp_multiply>, Then<kOp_return>)                   \
-  S(A, divide_return,                   One<kOp_divide>, Then<kOp_return>)                     \
-  S(A, remainder_return,                One<kOp_remainder>, Then<kOp_return>)                  \
-  S(A, swap_return,                     One<kOp_swap>, Then<kOp_return>)                       \
-  S(A, duplicate_return,                One<kOp_duplicate>, Then<kOp_return>)                  \
-  S(A, drop_return,                     One<kOp_drop>, Then<kOp_return>)                       \
-  S(A, to_m_return,                     One<kOp_to_m>, Then<kOp_return>)                       \
-  S(A, from_m_return,                   One<kOp_from_m>, Then<kOp_return>)                     \
   /* a drop on its own, which the general run of drops would clamp and count as a run */       \
   S(A, drop_one,                        One<kOp_drop>)
+
+#define ZABO_DECODED_SEQUENCES(S, A) \
+  ZABO_DECODED_RETURN_SEQUENCES(S, A) ZABO_DECODED_OTHER_SEQUENCES(S, A)
 
 // What an entry means, with the runner's label for it (op_<name> in decoded_run.cpp): a few
 // kinds of the decoded form's own, then one per instruction of the effect, run and flow forms
@@ -88,7 +97,10 @@ namespace zabo {
   KIND(literal)    /* 123 */                                                                   \
   KIND(call)       /* Name, of a known phrase */                                               \
   ZABO_INSTRUCTIONS(ZABO_KIND_OF_INSTRUCTION, KIND)                                            \
-  ZABO_DECODED_SEQUENCES(ZABO_KIND_OF_SEQUENCE, KIND)
+  ZABO_DECODED_SEQUENCES(ZABO_KIND_OF_SEQUENCE, KIND)                                         \
+  /* a call to a phrase whose body is a lone return, or one sequence that ends in it */        \
+  KIND(call_return)                                                                            \
+  ZABO_DECODED_RETURN_SEQUENCES(ZABO_KIND_OF_CALL_SEQUENCE, KIND)
 #define ZABO_KIND_OF_INSTRUCTION(KIND, name, bytes, counts, facts, form) \
   ZABO_KIND_OF_##form(KIND, name)
 #define ZABO_KIND_OF_own(KIND, name)
@@ -96,6 +108,7 @@ namespace zabo {
 #define ZABO_KIND_OF_run(KIND, name) KIND(name)  /* up to kDecodedMaxDrops of them: XXX */
 #define ZABO_KIND_OF_flow(KIND, name) KIND(name)
 #define ZABO_KIND_OF_SEQUENCE(KIND, kind, ...) KIND(kind)
+#define ZABO_KIND_OF_CALL_SEQUENCE(KIND, kind, ...) KIND(call_##kind)
 // clang-format on
 
 enum DecodedKind : uint8_t {
@@ -106,7 +119,7 @@ enum DecodedKind : uint8_t {
 };
 
 struct DecodedEntry {
-  int64_t operand;  // a literal's value; a phrase's slot
+  int64_t operand;  // a literal's value; a phrase's slot (for call_<kind>, its body's literal)
   uint8_t kind;     // a DecodedKind; 0, undecoded, is what a cleared entry says
   uint8_t length;   // bytes to where the text goes on after it, blanks included
   uint8_t inner;    // where in it the '(' of a loop stands

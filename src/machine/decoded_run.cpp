@@ -306,6 +306,39 @@ op_drop:  // one or more
   ZABO_DECODED_SEQUENCES(ZABO_SEQUENCE_LABEL, )
 #undef ZABO_SEQUENCE_LABEL
 
+  // A call whose phrase body is a lone return, or one sequence that ends in it, taken whole:
+  // the frame it would push is popped before anything could see it, so none is pushed, and
+  // the run goes on after the name. Where the call or the body would not run as written here
+  // (a full call stack, S or M without what the body needs, a product's warning, too close to
+  // the guard), the byte stepper takes the step from the name, before anything has run. No
+  // stop_flag test: the entry enters no loop and no other call.
+op_call_return:
+  if (m.call_depth == kStackCapacity) [[unlikely]]
+    TAKE_BYTES();
+  count += kNameCallCounts + counts_of(kOp_return);
+  p += e->length;
+  END_STEP();
+
+#define ZABO_CALL_SEQUENCE_LABEL(A, kind, ...)                               \
+  op_call_##kind : {                                                         \
+    using Seq = Sequence<__VA_ARGS__>;                                       \
+    static_assert(Seq::kTail == kOp_return && !Seq::kWritesText);            \
+    static_assert(kNameCallCounts + Seq::kCounts <= kDecodedMaxCount,        \
+                  "a call and its body count more than the guard's margin"); \
+    if (m.call_depth == kStackCapacity || !Seq::fits(top, s, s_full, m) ||   \
+        (Seq::kHandsOffByValue && Seq::hands_off(top, m, e->operand)) ||     \
+        (Seq::kInnerSteps > 0 && NEAR_LIMIT())) [[unlikely]]                 \
+      TAKE_BYTES();                                                          \
+    count += kNameCallCounts + Seq::kCounts;                                 \
+    INNER_STEPS(Seq::kInnerSteps);                                           \
+    Seq::apply(top, m, e->operand);                                          \
+    p += e->length;                                                          \
+    if constexpr (Seq::kInnerSteps > 0) goto step_end_within_limit;          \
+    END_STEP();                                                              \
+  }
+  ZABO_DECODED_RETURN_SEQUENCES(ZABO_CALL_SEQUENCE_LABEL, )
+#undef ZABO_CALL_SEQUENCE_LABEL
+
   // ( ) . : their bodies, with this runner's exits. A step that cannot go on here (a full loop
   // stack, a '(' without its ')') is taken by the byte stepper from the '('.
 // clang-format off

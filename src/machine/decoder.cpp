@@ -80,15 +80,38 @@ DecodedEntry entry_ending_in(bool writes_text, DecodedKind kind, const char* p, 
   return entry_of(kind, writes_text ? n : with_blanks(p, n), operand, inner);
 }
 
-// The instruction or sequence at p, which is neither a blank nor a NUL.
-DecodedEntry decode_instruction(const PhraseTable& phrases, const char* p) {
+// The call entry that takes a whole body in one go, by the kind of the body's first entry: a
+// lone return, or a sequence that ends in it. 0 for any other.
+constexpr std::array<uint8_t, kDecodedKindCount> kCallKindOfBody = [] {
+  std::array<uint8_t, kDecodedKindCount> kinds{};
+  kinds[kDecoded_return] = kDecoded_call_return;
+#define ZABO_SET_CALL_KIND(A, kind, ...) kinds[kDecoded_##kind] = kDecoded_call_##kind;
+  ZABO_DECODED_RETURN_SEQUENCES(ZABO_SET_CALL_KIND, )
+#undef ZABO_SET_CALL_KIND
+  return kinds;
+}();
+
+DecodedEntry decode_at(const PhraseTable& phrases, const char* p, bool decodable,
+                       bool whole_bodies);
+
+// The instruction or sequence at p, which is neither a blank nor a NUL. whole_bodies: a call
+// may take its phrase's body in its own entry (not for a body's first entry itself, which
+// would follow a phrase that calls itself for ever).
+DecodedEntry decode_instruction(const PhraseTable& phrases, const char* p, bool whole_bodies) {
   if (is_capital(*p) && is_small(p[1])) {
     uint32_t hash;
     const char* end = scan_name_after_capital(p, hash);
     if (end - p > kMaxName) return entry_of(kDecoded_bytes, 0);
     int32_t slot = phrase_find_hashed(phrases, std::string_view(p, end - p), hash);
     if (slot < 0) return entry_of(kDecoded_bytes, 0);
-    // The call comes back to the byte after the name, blanks or not.
+    // The call comes back to the byte after the name, blanks or not. The body cannot change
+    // while the entry lives: only what forgets every entry defines or loads a phrase.
+    if (whole_bodies) {
+      const DecodedEntry body = decode_at(phrases, phrases.phrases[slot].body, true, false);
+      if (const uint8_t kind = kCallKindOfBody[body.kind]; kind != 0) {
+        return entry_of(static_cast<DecodedKind>(kind), static_cast<int>(end - p), body.operand);
+      }
+    }
     return entry_of(kDecoded_call, static_cast<int>(end - p), slot);
   }
   // A drop before another drop starts a run of them (below); one on its own may start a
@@ -143,6 +166,13 @@ int read_literal(const char* p, int64_t& value) {
 }
 
 DecodedEntry decode_entry(const PhraseTable& phrases, const char* p, bool decodable) {
+  return decode_at(phrases, p, decodable, true);
+}
+
+namespace {
+
+DecodedEntry decode_at(const PhraseTable& phrases, const char* p, bool decodable,
+                       bool whole_bodies) {
   if (*p == 0) return entry_of(kDecoded_end, 0);
   if (!decodable) return entry_of(kDecoded_bytes, 0);
   // Blanks go with the instruction after them: scanned at a step's start or within it, they
@@ -155,13 +185,15 @@ DecodedEntry decode_entry(const PhraseTable& phrases, const char* p, bool decoda
     while (k < kDecodeWindow - 1 && is_blank(p[k])) ++k;
     return entry_of(kDecoded_blanks, k);
   }
-  DecodedEntry e = decode_instruction(phrases, p + lead);
+  DecodedEntry e = decode_instruction(phrases, p + lead, whole_bodies);
   if (e.kind != kDecoded_bytes) {
     e.length = static_cast<uint8_t>(e.length + lead);
     e.inner = static_cast<uint8_t>(e.inner + lead);
   }
   return e;
 }
+
+}  // namespace
 
 void decode_into(DecodedForm& form, DecodedEntry& e, const PhraseTable& phrases, const char* p,
                  bool decodable) {

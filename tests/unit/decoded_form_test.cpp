@@ -45,6 +45,7 @@ const char* const kShortPhrases[][2] = {
     {"Pp", "*."},
     {"Qq", "/."},
     {"Rr", "%."},
+    {"Vv", "."},
     {"Ab", "=0#-(#X0)X."},
     {"Mx", "<=>=<#->#(X#X=0)XX."},
     // Calls the byte stepper makes (@) and steps it takes (!) among the decoded calls.
@@ -189,7 +190,7 @@ TEST(DecodedForm, SequencesMeetTheGuardLimitAtTheSameStep) {
       // sequence inside calls.
       "9(=Sq Cube X =Ii Ii X 1-)", "8(=7%3/4*X =2=+X X =#-X =4#/X 1-)",
       "5 6 7(=<=<>#X =>X >- <#X =<<%X 1-)",
-      "3 4 5 6(Aa Bb Cc Ee Gg Hh Jj =Kk Ll Nn X 1 Oo 9 Pp 2 Qq 3 Rr 1-)", "2(=Ab X 3 4 Mx X 1-)",
+      "3 4 5 6(Aa Bb Cc Ee Gg Hh Jj =Kk Ll Nn X 1 Oo 9 Pp 2 Qq 3 Rr Vv 1-)", "2(=Ab X 3 4 Mx X 1-)",
       "2(3 Pr X 4 Sh X 3 &Pr@ X 1-)",  // returns after the byte stepper's calls and steps
   };
   for (const std::string& line : lines) {
@@ -226,6 +227,12 @@ TEST(DecodedForm, FullStacksInsideSequencesReportAsTheStepsWould) {
        {5},
        kEndlessLoopLimit,
        [](World& w) { w.m.call_depth = w.m.loop_save_depth = kStackCapacity; }},
+      {"the call stack full at calls to a phrase that only returns and to a longer one",
+       "5 Vv Cube",
+       {5},
+       kEndlessLoopLimit,
+       [](World& w) { w.m.call_depth = w.m.loop_save_depth = kStackCapacity; }},
+      {"S empty at a call taken whole: the body finds nothing to act on", "Sq Nn Jj 2 Hh", {2, 2}},
       {"M full at <", "5<", {}, kEndlessLoopLimit, [](World& w) { w.m.m_depth = kStackCapacity; }},
       {"a large product reports its overflow", "3000000000=*", {9000000000000000000}},
       {"a large product of a literal", "3000000000 3000000000*", {9000000000000000000}},
@@ -366,6 +373,9 @@ TEST(DecodedForm, EveryKindIsDecodedFromSomeLineAndRunsAsTheStepsWould) {
       "1 2 3 4 5 6 7 8 =*. =* =+ =< == => #- #/ <# <- <% ># >+ >- ",  // shuffles, operators
       "1 2 3 4 5 6 7 8 9 +. -. *. /. %. #. =. X. |. <. >.",           // each with the return
       "4" + std::string(12, ' ') + "5   ",  // a long run of blanks; blanks before the end
+      // A call to a body that is a lone return or one sequence ending in it, taken whole; Cube's
+      // body is more than that.
+      "3 4 5 Vv Sq Ii Aa Bb Cc Ee Gg Hh Jj Kk Ll Nn Oo Pp Qq Rr Dd 2 Cube",
   };
   const char* kind_names[] = {
 #define ZABO_KIND_NAME(name) #name,
@@ -376,6 +386,7 @@ TEST(DecodedForm, EveryKindIsDecodedFromSomeLineAndRunsAsTheStepsWould) {
   for (const std::string& line : lines) {
     World w;
     w.define("Dd", "1-.");
+    for (const auto& [name, body] : kShortPhrases) w.define(name, body);
     for (std::size_t at = 0; at <= line.size(); ++at) {
       seen[decode_entry(w.phrases, line.c_str() + at, true).kind] = true;
     }

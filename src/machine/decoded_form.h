@@ -123,6 +123,8 @@ struct DecodedEntry {
   uint8_t kind;     // a DecodedKind; 0, undecoded, is what a cleared entry says
   uint8_t length;   // bytes to where the text goes on after it, blanks included
   uint8_t inner;    // where in it the '(' of a loop stands
+  // Where the ')' that closes that '(' stands, when it lies within the window; 0 otherwise.
+  uint8_t close;
 };
 static_assert(sizeof(DecodedEntry) == 16);
 
@@ -150,9 +152,9 @@ struct DecodedForm {
   DecodedRange program_decoded;
   DecodedRange bodies_decoded;
   // One bit per byte of the program buffer that an entry's meaning depends on: the bytes from
-  // its position to its length, the byte there included. An entry that hands its step to the
-  // byte stepper depends only on its own byte, which must not have become the end of the text:
-  // the stepper reads the others as they are. Cleared with the entries.
+  // its position to its length, the byte there included, and on to the ')' it knows. An entry that
+  // hands its step to the byte stepper depends only on its own byte, which must not have become the
+  // end of the text: the stepper reads the others as they are. Cleared with the entries.
   std::array<uint64_t, (kDecodedProgramSpan + kDecodeWindow + 63) / 64> program_read;
 };
 

@@ -350,7 +350,7 @@ op_call_return:
 #define NO_CLOSING_PAREN() LOOP_STACK_FULL()
 #define ENTER_LOOP() PASS_ON()
 #define SKIP_TO(q) REPEAT_AT(q)
-#define CLOSING_PAREN(q) closing_paren_cached(m.scan_cache, q)
+#define CLOSING_PAREN(q) (e->close != 0 ? p + e->close : closing_paren_cached(m.scan_cache, q))
 #define CALL_DEPTH() m.call_depth
 #define POP_CALL() (m.loop_save_depth = --m.call_depth)
   // clang-format on

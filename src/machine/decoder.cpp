@@ -26,7 +26,31 @@ constexpr int kMaxName = kReach - 2;
 
 DecodedEntry entry_of(DecodedKind kind, int length, int64_t operand = 0, int inner = 0) {
   return {operand, static_cast<uint8_t>(kind), static_cast<uint8_t>(length),
-          static_cast<uint8_t>(inner)};
+          static_cast<uint8_t>(inner), 0};
+}
+
+// The kinds whose entry ends at a '(': the loop on its own and the sequences ending in it.
+constexpr std::array<bool, kDecodedKindCount> kOpensLoop = [] {
+  std::array<bool, kDecodedKindCount> opens{};
+  opens[kDecoded_loop] = true;
+#define ZABO_SET_OPENS(A, kind, ...) \
+  opens[kDecoded_##kind] = Sequence<__VA_ARGS__>::kTail == kOp_loop;
+  ZABO_DECODED_SEQUENCES(ZABO_SET_OPENS, )
+#undef ZABO_SET_OPENS
+  return opens;
+}();
+
+// The offset from p of the ')' that closes the '(' at p + paren, as closing_paren finds it,
+// when it lies within the window; 0 otherwise. Every conditional of the language is a group
+// entered or skipped, and a skip then needs no walk and no cache.
+int close_within_window(const char* p, int paren) {
+  int depth = 0;
+  for (int k = paren; k < kDecodeWindow; ++k) {
+    if (p[k] == 0) return 0;
+    if (p[k] == '(') ++depth;
+    if (p[k] == ')' && --depth == 0) return k;
+  }
+  return 0;
 }
 
 void widen(DecodedRange& range, std::size_t index) {
@@ -190,6 +214,7 @@ DecodedEntry decode_at(const PhraseTable& phrases, const char* p, bool decodable
     e.length = static_cast<uint8_t>(e.length + lead);
     e.inner = static_cast<uint8_t>(e.inner + lead);
   }
+  if (kOpensLoop[e.kind]) e.close = static_cast<uint8_t>(close_within_window(p, e.inner));
   return e;
 }
 
@@ -201,7 +226,7 @@ void decode_into(DecodedForm& form, DecodedEntry& e, const PhraseTable& phrases,
   if (&e >= form.program.data() && &e < form.program.data() + form.program.size()) {
     const auto at = static_cast<std::size_t>(&e - form.program.data());
     widen(form.program_decoded, at);
-    const std::size_t last = std::min(at + e.length, form.program.size() - 1);
+    const std::size_t last = std::min(at + std::max(e.length, e.close), form.program.size() - 1);
     for (std::size_t i = at; i <= last; ++i) form.program_read[i / 64] |= uint64_t{1} << (i % 64);
   } else {
     widen(form.bodies_decoded, static_cast<std::size_t>(&e - form.bodies.data()));

@@ -28,6 +28,11 @@ TEST_P(Loops, RunWhileTheTopIsAboveZero) {
       {"2(=(1-)X 1-)", {0}, ""},                      // nested loops
       {") 4", {4}, ""},                               // a ) with no open loop is ignored
       {"\")\" 1", {1}, ""},
+      // Skipped groups: nested, behind =n- (one entry with the '('), and one whose ')' lies
+      // further than the decoded form looks ahead.
+      {"0(1(2)3)4", {0, 4}, ""},
+      {"3 =3-( 7 ) 8", {3, 0, 8}, ""},
+      {"0(1                                          2)5", {0, 5}, ""},
   };
   for (const Case& c : cases) {
     World w;

@@ -164,6 +164,14 @@ TEST(DecodedForm, SeesTheBytesBackslashRewrites) {
        {0},
        kEndlessLoopLimit,
        [](World& w) { w.define("Ddd", "7<."); }},
+      // The skipped group's bytes are never decoded: only the '(' has read them, to know its
+      // ')'. On the second pass the group closes at the ')' written over the 6, and the old ')'
+      // ends the loop.
+      {"a ')' written inside a skipped group closes it sooner",
+       "2(0(5 6)X " + char_literal(')') + " 7\\XX 1-)",
+       {0},
+       kEndlessLoopLimit,
+       nullptr},
       {"a write into the line while a phrase is called in the loop",
        "\"a\"3(Dd 1+ " + char_literal('b') + " 2\\XX 1-)",
        {0},

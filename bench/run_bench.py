@@ -17,6 +17,7 @@ from __future__ import annotations
 
 import argparse
 import json
+import math
 import os
 import re
 import shutil
@@ -368,6 +369,52 @@ def shapes() -> list[Shape]:
                   "      total = total + d\n      m = (m - d) / 10\n    end\n    n = n - 1\n"
                   "  end\n  return total\nend\n", f"digits({n})"),
               digit_total, 2_000_000, (50_000, 100_000)),
+        # Written after the fusions of calls and short phrases, from library phrases no fusion
+        # was made for, to see how the fusions carry over to loops the bench had not seen.
+        Shape("lib_signe", "the library's Signe; 0 n(=5%2-Signe#<+>1-)X sums sign(i mod 5 - 2)",
+              lambda n: zalib_definitions(["Signe"]) + f"0 {n}(=5%2-Signe#<+>1-)X!O!\n",
+              lambda n: forth_program(
+                  "lib_signe: sum of the sign of i mod 5 - 2",
+                  ": signe ( a -- s ) dup 0> if drop 1 else 0< if -1 else 0 then then ;\n"
+                  ": run ( n -- sum ) " + FORTH_SUM.format(value="dup 5 mod 2 - signe"),
+                  f"{n} run"),
+              lambda n: lua_program(
+                  "lib_signe: sum of the sign of i mod 5 - 2",
+                  "local function signe(a)\n  if a > 0 then\n    return 1\n  elseif a < 0 then\n"
+                  "    return -1\n  end\n  return 0\nend\n"
+                  + LUA_SUM.format(value="signe(n % 5 - 2)"), f"run({n})"),
+              lambda n: periodic_sum(n, 5, lambda r: (r > 2) - (r < 2)), 4_000_000,
+              (100_000, 200_000)),
+        Shape("lib_factorielle", "the library's Factorielle; 0 n(=13%Factorielle#<+>1-)X sums "
+              "(i mod 13)!",
+              lambda n: zalib_definitions(["Factorielle"]) + f"0 {n}(=13%Factorielle#<+>1-)X!O!\n",
+              lambda n: forth_program(
+                  "lib_factorielle: sum of (i mod 13)!, by repeated products",
+                  ": factorielle ( n -- n! ) 1 swap begin dup 0> while tuck * swap 1- repeat "
+                  "drop ;\n: run ( n -- sum ) "
+                  + FORTH_SUM.format(value="dup 13 mod factorielle"), f"{n} run"),
+              lambda n: lua_program(
+                  "lib_factorielle: sum of (i mod 13)!, by repeated products",
+                  "local function factorielle(n)\n  local r = 1\n  while n > 0 do\n"
+                  "    r = r * n\n    n = n - 1\n  end\n  return r\nend\n"
+                  + LUA_SUM.format(value="factorielle(n % 13)"), f"run({n})"),
+              lambda n: periodic_sum(n, 13, math.factorial), 2_000_000, (50_000, 100_000)),
+        Shape("lib_moyenne_pair", "the library's Moyenne and Pair; 0 n(=7 Moyenne Pair#<+>1-)X "
+              "counts the even (i+7)/2",
+              lambda n: zalib_definitions(["Moyenne", "Pair"])
+              + f"0 {n}(=7 Moyenne Pair#<+>1-)X!O!\n",
+              lambda n: forth_program(
+                  "lib_moyenne_pair: how many (i+7)/2 are even",
+                  ": moyenne ( a b -- m ) + 2 / ;\n: pair ( a -- f ) 2 mod dup * 1 swap - ;\n"
+                  ": run ( n -- sum ) " + FORTH_SUM.format(value="dup 7 moyenne pair"),
+                  f"{n} run"),
+              lambda n: lua_program(
+                  "lib_moyenne_pair: how many (i+7)/2 are even",
+                  "local function moyenne(a, b)\n  return math.floor((a + b) / 2)\nend\n"
+                  "local function pair(a)\n  local r = a % 2\n  return 1 - r * r\nend\n"
+                  + LUA_SUM.format(value="pair(moyenne(n, 7))"), f"run({n})"),
+              lambda n: periodic_sum(n, 4, lambda r: 1 - (r + 7) // 2 % 2), 5_000_000,
+              (100_000, 200_000)),
     ]
 
 

@@ -57,6 +57,8 @@ namespace zabo {
   S(A, literal_subtract,                LiteralThen<kOp_subtract>)                             \
   S(A, literal_add_loop_end,            LiteralThen<kOp_add>, Then<kOp_loop_end>)              \
   S(A, literal_add,                     LiteralThen<kOp_add>)                                  \
+  /* the end of the language's conditional, (...0): the group runs once */                    \
+  S(A, literal_loop_end,                Literal, Then<kOp_loop_end>)                           \
   S(A, literal_multiply,                LiteralThen<kOp_multiply>)                             \
   S(A, literal_divide,                  LiteralThen<kOp_divide>)                               \
   S(A, literal_remainder,               LiteralThen<kOp_remainder>)                            \

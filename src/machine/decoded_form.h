@@ -121,7 +121,8 @@ enum DecodedKind : uint8_t {
 };
 
 struct DecodedEntry {
-  int64_t operand;  // a literal's value; a phrase's slot (for call_<kind>, its body's literal)
+  int64_t operand;  // a literal's value; where a called phrase's body starts in the
+                    // array of phrases (for call_<kind>, its body's literal)
   uint8_t kind;     // a DecodedKind; 0, undecoded, is what a cleared entry says
   uint8_t length;   // bytes to where the text goes on after it, blanks included
   uint8_t inner;    // where in it the '(' of a loop stands

@@ -231,7 +231,7 @@ op_call:  // the call returns to the byte right after the name
     push_call_at(m, frame, p + e->length);
     m.call_depth = m.loop_save_depth = frame + 1;
   }
-  p = phrases.phrases[e->operand].body;
+  p = reinterpret_cast<Position>(phrase_text + static_cast<uintptr_t>(e->operand));
   entries = body_entries;
   SCAN_ON();
 

@@ -136,7 +136,12 @@ DecodedEntry decode_instruction(const PhraseTable& phrases, const char* p, bool 
         return entry_of(static_cast<DecodedKind>(kind), static_cast<int>(end - p), body.operand);
       }
     }
-    return entry_of(kDecoded_call, static_cast<int>(end - p), slot);
+    // Where the body starts in the table's array of phrases: the call adds it to the array's
+    // address, with no multiply by the size of a phrase.
+    const auto body =
+        static_cast<int64_t>(reinterpret_cast<const char*>(&phrases.phrases[slot].body) -
+                             reinterpret_cast<const char*>(phrases.phrases.data()));
+    return entry_of(kDecoded_call, static_cast<int>(end - p), body);
   }
   // A drop before another drop starts a run of them (below); one on its own may start a
   // sequence, or be one by itself.

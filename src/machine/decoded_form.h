@@ -120,16 +120,21 @@ enum DecodedKind : uint8_t {
       kDecodedKindCount
 };
 
+// Eight bytes, so that a position's entry is one scaled index from it (the runner's dispatch):
+// a literal above what the operand holds is left to the byte stepper.
 struct DecodedEntry {
-  int64_t operand;  // a literal's value; where a called phrase's body starts in the
-                    // array of phrases (for call_<kind>, its body's literal)
-  uint8_t kind;     // a DecodedKind; 0, undecoded, is what a cleared entry says
-  uint8_t length;   // bytes to where the text goes on after it, blanks included
-  uint8_t inner;    // where in it the '(' of a loop stands
+  // A literal's value; where a called phrase's body starts in the array of phrases (for
+  // call_<kind>, its body's literal); the number of drops of a run.
+  int32_t operand;
+  uint8_t kind;    // a DecodedKind; 0, undecoded, is what a cleared entry says
+  uint8_t length;  // bytes to where the text goes on after it, blanks included
+  uint8_t inner;   // where in it the '(' of a loop stands
   // Where the ')' that closes that '(' stands, when it lies within the window; 0 otherwise.
   uint8_t close;
 };
-static_assert(sizeof(DecodedEntry) == 16);
+static_assert(sizeof(DecodedEntry) == 8);
+// The largest literal an entry holds.
+inline constexpr int64_t kDecodedMaxLiteral = INT32_MAX;
 
 // Lines typed, sections and most programs are far shorter; text beyond runs on the byte stepper.
 inline constexpr std::size_t kDecodedProgramSpan = std::size_t{64} << 10;

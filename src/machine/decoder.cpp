@@ -25,7 +25,7 @@ constexpr int kMaxDigits = kReach - 8;
 constexpr int kMaxName = kReach - 2;
 
 DecodedEntry entry_of(DecodedKind kind, int length, int64_t operand = 0, int inner = 0) {
-  return {operand, static_cast<uint8_t>(kind), static_cast<uint8_t>(length),
+  return {static_cast<int32_t>(operand), static_cast<uint8_t>(kind), static_cast<uint8_t>(length),
           static_cast<uint8_t>(inner), 0};
 }
 
@@ -181,7 +181,8 @@ DecodedEntry decode_instruction(const PhraseTable& phrases, const char* p, bool 
 }  // namespace
 
 // The digits at p as the stepper reads them, saturating at the largest value; 0 digits when
-// there is none, or more than the decoder takes.
+// there is none, or more than the decoder takes: more digits than it reads, or a value above
+// what an entry holds.
 int read_literal(const char* p, int64_t& value) {
   if (!is_digit(p[0])) return 0;
   int n = 1;
@@ -190,6 +191,7 @@ int read_literal(const char* p, int64_t& value) {
     if (n == kMaxDigits) return 0;
     v = with_digit(v, p[n++] - '0');
   }
+  if (v > kDecodedMaxLiteral) return 0;
   value = v;
   return n;
 }

@@ -161,7 +161,7 @@ ZABO_KEEP_EXITS_APART RunEnd machine_run(Context& ctx, Position& cursor, int64_t
   ++m.scan_cache.generation;
   decoded_forget_all(m.decoded);
 
-  // The entry of position q is at entries + q * 16 for the text q is in: one multiply-add from
+  // The entry of position q is at entries + q * 8 for the text q is in: one scaled index from
   // a position to its entry, and a straight run through a text just adds lengths to p.
   const uintptr_t program_text = reinterpret_cast<uintptr_t>(m.program_buffer.data());
   const uintptr_t phrase_text = reinterpret_cast<uintptr_t>(phrases.phrases.data());

@@ -53,12 +53,16 @@ namespace zabo {
   S(A, from_m_return,                   One<kOp_from_m>, Then<kOp_return>)
 
 #define ZABO_DECODED_OTHER_SEQUENCES(S, A)                                                     \
+  S(A, literal_subtract_loop_end_drop,  LiteralThen<kOp_subtract>, ThenLoopEndDrop)            \
   S(A, literal_subtract_loop_end,       LiteralThen<kOp_subtract>, Then<kOp_loop_end>)         \
   S(A, literal_subtract,                LiteralThen<kOp_subtract>)                             \
   S(A, literal_add_loop_end,            LiteralThen<kOp_add>, Then<kOp_loop_end>)              \
   S(A, literal_add,                     LiteralThen<kOp_add>)                                  \
   /* the end of the language's conditional, (...0): the group runs once */                    \
+  S(A, literal_loop_end_drop,           Literal, ThenLoopEndDrop)                              \
   S(A, literal_loop_end,                Literal, Then<kOp_loop_end>)                           \
+  /* a loop's end and the drop of its counter */                                              \
+  S(A, loop_end_drop,                   ThenLoopEndDrop)                                       \
   S(A, literal_multiply,                LiteralThen<kOp_multiply>)                             \
   S(A, literal_divide,                  LiteralThen<kOp_divide>)                               \
   S(A, literal_remainder,               LiteralThen<kOp_remainder>)                            \

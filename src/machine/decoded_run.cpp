@@ -287,6 +287,7 @@ op_drop:  // one or more
     INNER_STEPS(Seq::kInnerSteps);                                               \
     if constexpr (Seq::kTail == kOp_loop_end) {                                  \
       Seq::apply(top, m, e->operand);                                            \
+      if constexpr (Seq::kCountsOnExit > 0) goto loop_end_drop;                  \
       goto loop_end;                                                             \
     } else if constexpr (Seq::kTail == kOp_return) {                             \
       Seq::apply(top, m, e->operand);                                            \
@@ -376,6 +377,29 @@ loop:  // the '(' at paren; p is where its entry starts
 op_loop_end:
 loop_end:  // the ')' of the entry at p
   ZABO_BODY_LOOP_END()
+
+  // The same, with the drop after the ')' where the scan goes on past it; interrupted, the
+  // step ends right after the ')'.
+#undef PASS_ON
+#undef STEP_ENDS_AFTER
+  // clang-format off
+#define PASS_ON()                                                           \
+  do {                                                                      \
+    p += e->length;                                                         \
+    count += counts_of(kOp_drop);                                           \
+    if (Effect<kOp_drop>::acts(top, s, m)) apply_effect<kOp_drop>(top, m);  \
+    END_STEP();                                                             \
+  } while (0)
+#define STEP_ENDS_AFTER() do { p += e->inner + 1; goto step_end_tested; } while (0)
+  // clang-format on
+loop_end_drop:  // the ')' at p + e->inner
+  ZABO_BODY_LOOP_END()
+#undef STEP_ENDS_AFTER
+#undef PASS_ON
+  // clang-format off
+#define PASS_ON() do { p += e->length; CONTINUE_ON(); } while (0)
+#define STEP_ENDS_AFTER() do { p += e->length; goto step_end_tested; } while (0)
+  // clang-format on
 
 op_return:
 return_:  // the '.' of the entry at p

@@ -361,6 +361,7 @@ struct One {
                        kMGrows = E::kMGrows;
   static constexpr bool kEndsStep = true, kHandsOffByValue = E::kHandsOffByValue,
                         kWritesText = has_fact(kOp, InstructionFact::kWritesText);
+  static constexpr int kCountsOnExit = 0;
   // The drop is also an X that starts no name.
   static int match(const char* p, int64_t&) {
     if constexpr (kOp == kOp_drop) {
@@ -389,6 +390,7 @@ struct LiteralThen {
                        kMDelta = E::kMDelta, kMGrows = E::kMGrows;
   static constexpr bool kEndsStep = true, kHandsOffByValue = E::kHandsOffByValue,
                         kWritesText = has_fact(kOp, InstructionFact::kWritesText);
+  static constexpr int kCountsOnExit = 0;
   static int match(const char* p, int64_t& operand) {
     int64_t v;
     const int n = read_literal(p, v);
@@ -411,6 +413,7 @@ struct Literal {
   static constexpr int kCounts = counts_of(kOp_literal), kNeeds = 0, kDelta = 1, kGrows = 1,
                        kMNeeds = 0, kMDelta = 0, kMGrows = 0;
   static constexpr bool kEndsStep = false, kHandsOffByValue = false, kWritesText = false;
+  static constexpr int kCountsOnExit = 0;
   static int match(const char* p, int64_t& operand) {
     int64_t v;
     const int n = read_literal(p, v);
@@ -432,9 +435,25 @@ struct Then {
   static constexpr int kCounts = 0, kNeeds = 0, kDelta = 0, kGrows = 0, kMNeeds = 0, kMDelta = 0,
                        kMGrows = 0;
   static constexpr bool kEndsStep = false, kHandsOffByValue = false, kWritesText = false;
+  static constexpr int kCountsOnExit = 0;
   static int match(const char* p, int64_t&) { return is_byte_of(kOp, *p) ? 1 : 0; }
   ZABO_INLINE static void apply(Value*&, Machine&, Value) {}
   ZABO_INLINE static bool hands_off(const Value*, Value) { return false; }
+};
+
+// ) and the drop after it: every loop of the library drops its counter when it ends, and every
+// conditional ends in 0)X. The drop runs only where the scan goes on past the ')' (the loop's
+// last pass, or a ')' outside any loop); inner is where the ')' stands.
+struct ThenLoopEndDrop : Then<kOp_loop_end> {
+  static constexpr int kBlanksBefore = 3;
+  static constexpr int kCountsOnExit = counts_of(kOp_drop);
+  static int match(const char* p, int64_t& operand) {
+    if (!is_byte_of(kOp_loop_end, *p)) return 0;
+    int at = 1;
+    while (at <= kBlanksBefore && is_blank(p[at])) ++at;
+    const int n = One<kOp_drop>::match(p + at, operand);
+    return n > 0 ? at + n : 0;
+  }
 };
 
 // What a sequence's parts add up to, in one record computed once (outside the sequence, which is
@@ -496,9 +515,12 @@ template <class... Parts>
 struct Sequence {
   static constexpr SequenceShape<Parts...> kShape = shape_of<Parts...>();
   static constexpr Op kTail = kShape.tail;
-  // What the parts count, the tail's own count included.
+  // What the parts count, the tail's own count included, and what runs after a ')' that ends
+  // its loop.
+  static constexpr int kCountsOnExit = std::tuple_element_t<sizeof...(Parts) - 1,
+                                                            std::tuple<Parts...>>::kCountsOnExit;
   static constexpr int kCounts =
-      (Parts::kCounts + ...) + (kTail == kOpCount ? 0 : counts_of(kTail));
+      (Parts::kCounts + ...) + (kTail == kOpCount ? 0 : counts_of(kTail)) + kCountsOnExit;
   // Counted before the tail's own code runs.
   static constexpr int kCountsBeforeTail = (Parts::kCounts + ...);
   static constexpr int kInnerSteps = kShape.inner_steps;

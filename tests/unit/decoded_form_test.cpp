@@ -200,6 +200,7 @@ TEST(DecodedForm, SequencesMeetTheGuardLimitAtTheSameStep) {
       "5 6 7(=<=<>#X =>X >- <#X =<<%X 1-)",
       "3 4 5 6(Aa Bb Cc Ee Gg Hh Jj =Kk Ll Nn X 1 Oo 9 Pp 2 Qq 3 Rr Vv 1-)", "2(=Ab X 3 4 Mx X 1-)",
       "2(3 Pr X 4 Sh X 3 &Pr@ X 1-)",  // returns after the byte stepper's calls and steps
+      "3(2(1-)X 1(0)X 0(5 0)X 2(=X)X 1-) X)X",  // loops' ends with the drop after them
   };
   for (const std::string& line : lines) {
     for (int64_t limit = 0; limit <= 120; ++limit) {
@@ -368,6 +369,37 @@ TEST(DecodedForm, AnInterruptDuringARecursionStopsItAtTheNextReturn) {
   EXPECT_EQ(end, RunEnd::kStopped);
 }
 
+TEST(DecodedForm, AnInterruptAtALoopsEndStopsTheRunBeforeTheDropAfterIt) {
+  // 1-)X is one entry; the ')' sees the flag and the step ends right after it, with the X
+  // still to run. The interrupt is sent once T has read the clock, just before the loop; if it
+  // still came before the loop began, the attempt says nothing and is made again.
+  struct SignallingPlatform : RecordingPlatform {
+    std::atomic<bool> clock_read{false};
+    uint32_t tick_count() override {
+      clock_read = true;
+      return RecordingPlatform::tick_count();
+    }
+  };
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    SignallingPlatform platform;
+    Records records(platform);
+    Position cursor = records.load_line("T X 1(1+1-)X");
+    RunEnd end = RunEnd::kEndOfText;
+    std::thread run([&] { end = machine_run(records.ctx, cursor, kEndlessLoopLimit); });
+    while (!platform.clock_read) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    records.m.stop_flag = 2;
+    run.join();
+    if (records.m.loop_depth == 0) continue;
+    EXPECT_EQ(end, RunEnd::kStopped);
+    EXPECT_EQ(*cursor, 'X');
+    EXPECT_EQ(records.m.s_depth, 1);
+    EXPECT_EQ(records.m.s_stack[1], 1);
+    return;
+  }
+  FAIL() << "the interrupt never came while the loop ran";
+}
+
 TEST(DecodedForm, EveryKindIsDecodedFromSomeLineAndRunsAsTheStepsWould) {
   // A kind of entry the decoder never gives would be code no test runs: every kind but the
   // cleared one must come out of decoding these lines, which every runner then runs alike. A
@@ -384,6 +416,7 @@ TEST(DecodedForm, EveryKindIsDecodedFromSomeLineAndRunsAsTheStepsWould) {
       // A call to a body that is a lone return or one sequence ending in it, taken whole; Cube's
       // body is more than that.
       "3 4 5 Vv Sq Ii Aa Bb Cc Ee Gg Hh Jj Kk Ll Nn Oo Pp Qq Rr Dd 2 Cube",
+      "3 0(5 0)X 2(1-)X 1(0)X 2(=X)X X)X",  // the ends of loops with the drop after them
   };
   const char* kind_names[] = {
 #define ZABO_KIND_NAME(name) #name,

@@ -517,8 +517,8 @@ struct Sequence {
   static constexpr Op kTail = kShape.tail;
   // What the parts count, the tail's own count included, and what runs after a ')' that ends
   // its loop.
-  static constexpr int kCountsOnExit = std::tuple_element_t<sizeof...(Parts) - 1,
-                                                            std::tuple<Parts...>>::kCountsOnExit;
+  static constexpr int kCountsOnExit =
+      std::tuple_element_t<sizeof...(Parts) - 1, std::tuple<Parts...>>::kCountsOnExit;
   static constexpr int kCounts =
       (Parts::kCounts + ...) + (kTail == kOpCount ? 0 : counts_of(kTail)) + kCountsOnExit;
   // Counted before the tail's own code runs.

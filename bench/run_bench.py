@@ -371,19 +371,19 @@ def shapes() -> list[Shape]:
               digit_total, 2_000_000, (50_000, 100_000)),
         # Written after the fusions of calls and short phrases, from library phrases no fusion
         # was made for, to see how the fusions carry over to loops the bench had not seen.
-        Shape("lib_signe", "the library's Signe; 0 n(=5%2-Signe#<+>1-)X sums sign(i mod 5 - 2)",
-              lambda n: zalib_definitions(["Signe"]) + f"0 {n}(=5%2-Signe#<+>1-)X!O!\n",
+        Shape("lib_signe", "the library's Signe; 0 n(=5%1-Signe#<+>1-)X sums sign(i mod 5 - 1)",
+              lambda n: zalib_definitions(["Signe"]) + f"0 {n}(=5%1-Signe#<+>1-)X!O!\n",
               lambda n: forth_program(
-                  "lib_signe: sum of the sign of i mod 5 - 2",
+                  "lib_signe: sum of the sign of i mod 5 - 1",
                   ": signe ( a -- s ) dup 0> if drop 1 else 0< if -1 else 0 then then ;\n"
-                  ": run ( n -- sum ) " + FORTH_SUM.format(value="dup 5 mod 2 - signe"),
+                  ": run ( n -- sum ) " + FORTH_SUM.format(value="dup 5 mod 1 - signe"),
                   f"{n} run"),
               lambda n: lua_program(
-                  "lib_signe: sum of the sign of i mod 5 - 2",
+                  "lib_signe: sum of the sign of i mod 5 - 1",
                   "local function signe(a)\n  if a > 0 then\n    return 1\n  elseif a < 0 then\n"
                   "    return -1\n  end\n  return 0\nend\n"
-                  + LUA_SUM.format(value="signe(n % 5 - 2)"), f"run({n})"),
-              lambda n: periodic_sum(n, 5, lambda r: (r > 2) - (r < 2)), 4_000_000,
+                  + LUA_SUM.format(value="signe(n % 5 - 1)"), f"run({n})"),
+              lambda n: periodic_sum(n, 5, lambda r: (r > 1) - (r < 1)), 4_000_000,
               (100_000, 200_000)),
         Shape("lib_factorielle", "the library's Factorielle; 0 n(=13%Factorielle#<+>1-)X sums "
               "(i mod 13)!",

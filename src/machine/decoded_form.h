@@ -37,7 +37,9 @@ namespace zabo {
   S(A, literal_subtract_return,         LiteralThen<kOp_subtract>, Then<kOp_return>)           \
   S(A, literal_add_return,              LiteralThen<kOp_add>, Then<kOp_return>)                \
   S(A, literal_multiply_return,         LiteralThen<kOp_multiply>, Then<kOp_return>)           \
+  S(A, literal_shift_return,            LiteralPowerOfTwoThen<kOp_divide>, Then<kOp_return>)   \
   S(A, literal_divide_return,           LiteralThen<kOp_divide>, Then<kOp_return>)             \
+  S(A, literal_mask_return,             LiteralPowerOfTwoThen<kOp_remainder>, Then<kOp_return>) \
   S(A, literal_remainder_return,        LiteralThen<kOp_remainder>, Then<kOp_return>)          \
   S(A, literal_return,                  Literal, Then<kOp_return>)                             \
   S(A, duplicate_multiply_return,       One<kOp_duplicate>, One<kOp_multiply>, Then<kOp_return>) \
@@ -64,7 +66,10 @@ namespace zabo {
   /* a loop's end and the drop of its counter */                                              \
   S(A, loop_end_drop,                   ThenLoopEndDrop)                                       \
   S(A, literal_multiply,                LiteralThen<kOp_multiply>)                             \
+  /* a division by a power of two is a shift, a remainder a mask */                          \
+  S(A, literal_shift,                   LiteralPowerOfTwoThen<kOp_divide>)                     \
   S(A, literal_divide,                  LiteralThen<kOp_divide>)                               \
+  S(A, literal_mask,                    LiteralPowerOfTwoThen<kOp_remainder>)                  \
   S(A, literal_remainder,               LiteralThen<kOp_remainder>)                            \
   S(A, literal_read_char,               LiteralThen<kOp_read_char>)                            \
   S(A, literal_write_char,              LiteralThen<kOp_write_char>)                           \

@@ -9,6 +9,7 @@
 // always inlined, so that each runner's code is what it would be written out in place.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <tuple>
 #include <type_traits>
@@ -144,9 +145,21 @@ struct Effect<kOp_add> : Operator<value_add> {};
 template <>
 struct Effect<kOp_subtract> : Operator<value_subtract> {};
 template <>
-struct Effect<kOp_divide> : Operator<value_divide> {};
+struct Effect<kOp_divide> : Operator<value_divide> {
+  // By a power of two, 2^k given: a shift, the quotient rounded toward zero all the same.
+  ZABO_INLINE static Value by_power_of_two(Value a, Value v) {
+    const Value bias = (a >> 63) & (v - 1);
+    return (a + bias) >> std::countr_zero(static_cast<uint64_t>(v));
+  }
+};
 template <>
-struct Effect<kOp_remainder> : Operator<value_remainder> {};
+struct Effect<kOp_remainder> : Operator<value_remainder> {
+  // By a power of two: a mask, with the sign of the dividend all the same.
+  ZABO_INLINE static Value by_power_of_two(Value a, Value v) {
+    const Value bias = (a >> 63) & (v - 1);
+    return ((a + bias) & (v - 1)) - bias;
+  }
+};
 // A product of two values above 2,000,000,000 is warned of, then computed all the same.
 template <>
 struct Effect<kOp_multiply> : Operator<value_multiply> {
@@ -403,6 +416,22 @@ struct LiteralThen {
   }
   ZABO_INLINE static bool hands_off(const Value* top, Value v) {
     return E::hands_off_values(*top, v);
+  }
+};
+
+// The same for / and % by a literal that is a power of two (2/, 256%), as most literal divisors
+// are: a shift or a mask instead of a division.
+template <Op kOp>
+struct LiteralPowerOfTwoThen : LiteralThen<kOp> {
+  static int match(const char* p, int64_t& operand) {
+    int64_t v;
+    const int n = LiteralThen<kOp>::match(p, v);
+    if (n == 0 || v <= 0 || (v & (v - 1)) != 0) return 0;
+    operand = v;
+    return n;
+  }
+  ZABO_INLINE static void apply(Value*& top, Machine&, Value v) {
+    *top = Effect<kOp>::by_power_of_two(*top, v);
   }
 };
 

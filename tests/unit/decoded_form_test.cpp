@@ -45,6 +45,8 @@ const char* const kShortPhrases[][2] = {
     {"Pp", "*."},
     {"Qq", "/."},
     {"Rr", "%."},
+    {"Ad", "3/."},
+    {"Am", "4%."},
     {"Vv", "."},
     {"Ab", "=0#-(#X0)X."},
     {"Mx", "<=>=<#->#(X#X=0)XX."},
@@ -198,9 +200,11 @@ TEST(DecodedForm, SequencesMeetTheGuardLimitAtTheSameStep) {
       // sequence inside calls.
       "9(=Sq Cube X =Ii Ii X 1-)", "8(=7%3/4*X =2=+X X =#-X =4#/X 1-)",
       "5 6 7(=<=<>#X =>X >- <#X =<<%X 1-)",
-      "3 4 5 6(Aa Bb Cc Ee Gg Hh Jj =Kk Ll Nn X 1 Oo 9 Pp 2 Qq 3 Rr Vv 1-)", "2(=Ab X 3 4 Mx X 1-)",
-      "2(3 Pr X 4 Sh X 3 &Pr@ X 1-)",  // returns after the byte stepper's calls and steps
-      "3(2(1-)X 1(0)X 0(5 0)X 2(=X)X 1-) X)X",  // loops' ends with the drop after them
+      "3 4 5 6(Aa Bb Cc Ee Gg Hh Jj =Kk Ll Nn X 1 Oo 9 Pp 2 Qq 3 Rr Vv 99 Ad Am X 1-)",
+      "0 5 - 3(=8% X =4/ X =3% X =256%. X 1-)",  // divisions of a negative value "2(=Ab X 3 4 Mx X
+                                                 // 1-)",
+      "2(3 Pr X 4 Sh X 3 &Pr@ X 1-)",            // returns after the byte stepper's calls and steps
+      "3(2(1-)X 1(0)X 0(5 0)X 2(1- =)X 1-) X)X",  // loops' ends with the drop after them
   };
   for (const std::string& line : lines) {
     for (int64_t limit = 0; limit <= 120; ++limit) {
@@ -410,13 +414,14 @@ TEST(DecodedForm, EveryKindIsDecodedFromSomeLineAndRunsAsTheStepsWould) {
       "5 6 # + 7 - 3 * 2 / 3 % = | X XX |X| < > : \\ ( ) . 9",  // each instruction alone
       "\"ab\" 2: 1:\\ !N",               // the text register; bytes for the stepper
       "9 2+. 3*. 4*5 8/. 6/ 9%. 7% 4.",  // a literal with each operator, and with the return
+      "99 3/. 8% 2/ 4%. 5",              // by powers of two and by others
       "1 2 3 4 5 6 7 8 =*. =* =+ =< == => #- #/ <# <- <% ># >+ >- ",  // shuffles, operators
       "1 2 3 4 5 6 7 8 9 +. -. *. /. %. #. =. X. |. <. >.",           // each with the return
       "4" + std::string(12, ' ') + "5   ",  // a long run of blanks; blanks before the end
       // A call to a body that is a lone return or one sequence ending in it, taken whole; Cube's
       // body is more than that.
-      "3 4 5 Vv Sq Ii Aa Bb Cc Ee Gg Hh Jj Kk Ll Nn Oo Pp Qq Rr Dd 2 Cube",
-      "3 0(5 0)X 2(1-)X 1(0)X 2(=X)X X)X",  // the ends of loops with the drop after them
+      "3 4 5 Vv Sq Ii Aa Bb Cc Ee Gg Hh Jj Kk Ll Nn Oo Pp Qq Rr Dd 2 Cube 99 Ad Am",
+      "3 0(5 0)X 2(1-)X 1(0)X 2(1- =)X X)X",  // the ends of loops with the drop after them
   };
   const char* kind_names[] = {
 #define ZABO_KIND_NAME(name) #name,

@@ -201,9 +201,9 @@ TEST(DecodedForm, SequencesMeetTheGuardLimitAtTheSameStep) {
       "9(=Sq Cube X =Ii Ii X 1-)", "8(=7%3/4*X =2=+X X =#-X =4#/X 1-)",
       "5 6 7(=<=<>#X =>X >- <#X =<<%X 1-)",
       "3 4 5 6(Aa Bb Cc Ee Gg Hh Jj =Kk Ll Nn X 1 Oo 9 Pp 2 Qq 3 Rr Vv 99 Ad Am X 1-)",
-      "0 5 - 3(=8% X =4/ X =3% X =256%. X 1-)",  // divisions of a negative value "2(=Ab X 3 4 Mx X
-                                                 // 1-)",
-      "2(3 Pr X 4 Sh X 3 &Pr@ X 1-)",            // returns after the byte stepper's calls and steps
+      "3(0 7- 8%< 0 7- 4/< 0 7- 3%< 0 9- 256%.< 1-)",  // divisions of a negative value, kept on M
+                                                       // "2(=Ab X 3 4 Mx X 1-)",
+      "2(3 Pr X 4 Sh X 3 &Pr@ X 1-)",  // returns after the byte stepper's calls and steps
       "3(2(1-)X 1(0)X 0(5 0)X 2(1- =)X 1-) X)X",  // loops' ends with the drop after them
   };
   for (const std::string& line : lines) {

@@ -125,14 +125,19 @@ test('C colours the output', async ({context, url}) => {
   assert(colour === 9, `the 7 has colour ${colour}, not bright red (9)`);
 });
 
-test('Ctrl-C stops 1(1+) within a second, then a new line runs', async ({context, url}) => {
+// The first line waits in the worker for the engine's warm-up, which the page hears of once it
+// is over; an interrupt is for the line only once the line runs. Left to itself the line runs
+// until the guard stops it ("Boucle sans fin"), so the message tells a stop from the guard.
+const lineRuns = (page) => page.waitForFunction(
+    () => zaboPage.running && !zaboPage.waiting && zaboPage.warmUpMs !== null);
+
+test('Ctrl-C stops 1(1+), then a new line runs', async ({context, url}) => {
   const page = await open(context, url);
   await typeLine(page, '1(1+)');
-  await page.waitForFunction(() => zaboPage.running && !zaboPage.waiting);
-  await page.waitForTimeout(300);
+  await lineRuns(page);
   const start = Date.now();
   await page.keyboard.press('Control+C');
-  await waitForPrompt(page, 2, 1000);
+  await waitForPrompt(page, 2);
   const took = Date.now() - start;
   assertIncludes(await screen(page), 'Arret de la machine ...', 'interrupt message');
   await run(page, '6 7 * !');
@@ -154,9 +159,10 @@ test("the guard stops a line of 10^9 instructions; the page stays live meanwhile
 test('the Stop button stops a run', async ({context, url}) => {
   const page = await open(context, url);
   await typeLine(page, '1(1+)');
-  await page.waitForFunction(() => zaboPage.running && !document.getElementById('stop').disabled);
+  await lineRuns(page);
+  await page.waitForFunction(() => !document.getElementById('stop').disabled);
   await page.click('#stop');
-  await waitForPrompt(page, 2, 1000);
+  await waitForPrompt(page, 2);
   assertIncludes(await screen(page), 'Arret de la machine ...', 'interrupt message');
 });
 

@@ -106,6 +106,7 @@ namespace zabo {
   KIND(end)        /* the NUL that ends a text */                                              \
   KIND(blanks)     /* blanks, passed over within the step */                                   \
   KIND(literal)    /* 123 */                                                                   \
+  KIND(literal_wide) /* one above what an entry holds, its value kept aside */                 \
   KIND(call)       /* Name, of a known phrase */                                               \
   ZABO_INSTRUCTIONS(ZABO_KIND_OF_INSTRUCTION, KIND)                                            \
   ZABO_DECODED_SEQUENCES(ZABO_KIND_OF_SEQUENCE, KIND)                                         \
@@ -142,8 +143,10 @@ struct DecodedEntry {
   uint8_t close;
 };
 static_assert(sizeof(DecodedEntry) == 8);
-// The largest literal an entry holds.
+// The largest literal an entry holds; larger ones are kept aside (DecodedForm::wide).
 inline constexpr int64_t kDecodedMaxLiteral = INT32_MAX;
+// How many of those a run keeps at most; beyond, the byte stepper reads them.
+inline constexpr std::size_t kDecodedWideLiterals = 1024;
 
 // Lines typed, sections and most programs are far shorter; text beyond runs on the byte stepper.
 inline constexpr std::size_t kDecodedProgramSpan = std::size_t{64} << 10;
@@ -168,6 +171,9 @@ struct DecodedForm {
   std::array<DecodedEntry, kPhraseTextsSize> bodies;
   DecodedRange program_decoded;
   DecodedRange bodies_decoded;
+  // The values of the literal_wide entries decoded since the last forgetting of them all.
+  std::array<int64_t, kDecodedWideLiterals> wide;
+  uint32_t wide_count;
   // One bit per byte of the program buffer that an entry's meaning depends on: the bytes from
   // its position to its length, the byte there included, and on to the ')' it knows. An entry that
   // hands its step to the byte stepper depends only on its own byte, which must not have become the

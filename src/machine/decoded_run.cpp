@@ -221,6 +221,14 @@ op_literal:
   p += e->length;
   SCAN_ON();
 
+op_literal_wide:  // its value kept aside when it was decoded
+  if (Effect<kOp_literal>::hands_off(top, s_full, m)) [[unlikely]]
+    TAKE_BYTES();
+  count += counts_of(kOp_literal);
+  Effect<kOp_literal>::apply_to_literal(top, m, m.decoded.wide[e->operand]);
+  p += e->length;
+  SCAN_ON();
+
 op_call:  // the call returns to the byte right after the name
   // The saved loop depths' depth is the call depth: one load and one store of a depth, not two.
   if (const int32_t frame = m.call_depth; frame == kStackCapacity) [[unlikely]] {

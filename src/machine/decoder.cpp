@@ -115,13 +115,15 @@ constexpr std::array<uint8_t, kDecodedKindCount> kCallKindOfBody = [] {
   return kinds;
 }();
 
-DecodedEntry decode_at(const PhraseTable& phrases, const char* p, bool decodable,
-                       bool whole_bodies);
+DecodedEntry decode_at(const PhraseTable& phrases, const char* p, bool decodable, bool whole_bodies,
+                       int64_t& wide);
+int read_digits(const char* p, int64_t& value);
 
 // The instruction or sequence at p, which is neither a blank nor a NUL. whole_bodies: a call
 // may take its phrase's body in its own entry (not for a body's first entry itself, which
 // would follow a phrase that calls itself for ever).
-DecodedEntry decode_instruction(const PhraseTable& phrases, const char* p, bool whole_bodies) {
+DecodedEntry decode_instruction(const PhraseTable& phrases, const char* p, bool whole_bodies,
+                                int64_t& wide) {
   if (is_capital(*p) && is_small(p[1])) {
     uint32_t hash;
     const char* end = scan_name_after_capital(p, hash);
@@ -131,7 +133,9 @@ DecodedEntry decode_instruction(const PhraseTable& phrases, const char* p, bool 
     // The call comes back to the byte after the name, blanks or not. The body cannot change
     // while the entry lives: only what forgets every entry defines or loads a phrase.
     if (whole_bodies) {
-      const DecodedEntry body = decode_at(phrases, phrases.phrases[slot].body, true, false);
+      int64_t body_wide;
+      const DecodedEntry body =
+          decode_at(phrases, phrases.phrases[slot].body, true, false, body_wide);
       if (const uint8_t kind = kCallKindOfBody[body.kind]; kind != 0) {
         return entry_of(static_cast<DecodedKind>(kind), static_cast<int>(end - p), body.operand);
       }
@@ -164,8 +168,12 @@ DecodedEntry decode_instruction(const PhraseTable& phrases, const char* p, bool 
 #undef ZABO_TRY_SEQUENCE
   const Op op = kOpOfByte[static_cast<unsigned char>(*p)];
   if (op == kOp_literal) {
-    n = read_literal(p, operand);
+    n = read_digits(p, operand);
     if (n == 0) return entry_of(kDecoded_bytes, 0);
+    if (operand > kDecodedMaxLiteral) {
+      wide = operand;
+      return entry_of(kDecoded_literal_wide, with_blanks(p, n));
+    }
     return entry_of(kDecoded_literal, with_blanks(p, n), operand);
   }
   if (op == kOp_drop || op == kOp_X) {  // an X here is not followed by a small letter
@@ -178,12 +186,9 @@ DecodedEntry decode_instruction(const PhraseTable& phrases, const char* p, bool 
   return entry_ending_in(has_fact(op, kWritesText), static_cast<DecodedKind>(kKindOfOp[op]), p, 1);
 }
 
-}  // namespace
-
 // The digits at p as the stepper reads them, saturating at the largest value; 0 digits when
-// there is none, or more than the decoder takes: more digits than it reads, or a value above
-// what an entry holds.
-int read_literal(const char* p, int64_t& value) {
+// there is none, or more than the decoder reads.
+int read_digits(const char* p, int64_t& value) {
   if (!is_digit(p[0])) return 0;
   int n = 1;
   int64_t v = p[0] - '0';
@@ -191,19 +196,30 @@ int read_literal(const char* p, int64_t& value) {
     if (n == kMaxDigits) return 0;
     v = with_digit(v, p[n++] - '0');
   }
-  if (v > kDecodedMaxLiteral) return 0;
+  value = v;
+  return n;
+}
+
+}  // namespace
+
+// The same for a literal a sequence holds: 0 digits too for a value above what an entry holds.
+int read_literal(const char* p, int64_t& value) {
+  int64_t v;
+  const int n = read_digits(p, v);
+  if (n == 0 || v > kDecodedMaxLiteral) return 0;
   value = v;
   return n;
 }
 
 DecodedEntry decode_entry(const PhraseTable& phrases, const char* p, bool decodable) {
-  return decode_at(phrases, p, decodable, true);
+  int64_t wide;
+  return decode_at(phrases, p, decodable, true, wide);
 }
 
 namespace {
 
-DecodedEntry decode_at(const PhraseTable& phrases, const char* p, bool decodable,
-                       bool whole_bodies) {
+DecodedEntry decode_at(const PhraseTable& phrases, const char* p, bool decodable, bool whole_bodies,
+                       int64_t& wide) {
   if (*p == 0) return entry_of(kDecoded_end, 0);
   if (!decodable) return entry_of(kDecoded_bytes, 0);
   // Blanks go with the instruction after them: scanned at a step's start or within it, they
@@ -216,7 +232,7 @@ DecodedEntry decode_at(const PhraseTable& phrases, const char* p, bool decodable
     while (k < kDecodeWindow - 1 && is_blank(p[k])) ++k;
     return entry_of(kDecoded_blanks, k);
   }
-  DecodedEntry e = decode_instruction(phrases, p + lead, whole_bodies);
+  DecodedEntry e = decode_instruction(phrases, p + lead, whole_bodies, wide);
   if (e.kind != kDecoded_bytes) {
     e.length = static_cast<uint8_t>(e.length + lead);
     e.inner = static_cast<uint8_t>(e.inner + lead);
@@ -229,7 +245,16 @@ DecodedEntry decode_at(const PhraseTable& phrases, const char* p, bool decodable
 
 void decode_into(DecodedForm& form, DecodedEntry& e, const PhraseTable& phrases, const char* p,
                  bool decodable) {
-  e = decode_entry(phrases, p, decodable);
+  int64_t wide;
+  e = decode_at(phrases, p, decodable, true, wide);
+  if (e.kind == kDecoded_literal_wide) {
+    if (form.wide_count == form.wide.size()) {
+      e = entry_of(kDecoded_bytes, 0);
+    } else {
+      form.wide[form.wide_count] = wide;
+      e.operand = static_cast<int32_t>(form.wide_count++);
+    }
+  }
   if (&e >= form.program.data() && &e < form.program.data() + form.program.size()) {
     const auto at = static_cast<std::size_t>(&e - form.program.data());
     widen(form.program_decoded, at);
@@ -250,6 +275,7 @@ void decoded_forget_all(DecodedForm& form) {
   }
   clear(form.program, form.program_decoded);
   clear(form.bodies, form.bodies_decoded);
+  form.wide_count = 0;
 }
 
 void decoded_forget_window(DecodedForm& form, std::size_t at) {

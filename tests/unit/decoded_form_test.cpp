@@ -340,6 +340,24 @@ TEST(DecodedForm, TextBeyondTheDecodedSpanRunsAsBefore) {
   }
 }
 
+TEST(DecodedForm, LargeLiteralsRunAsBeforeAlsoBeyondWhatIsKeptAside) {
+  // A literal above 2^31 - 1 is kept aside as it is decoded, up to kDecodedWideLiterals of
+  // them in a run; the rest go to the byte stepper. Twice through the loop: the second pass
+  // reads the values kept on the first.
+  std::string many;
+  for (std::size_t i = 0; i < kDecodedWideLiterals + 50; ++i) {
+    many += std::to_string(3000000000 + static_cast<int64_t>(i)) + "<";
+  }
+  expect_all_runners_agree({"a large literal in a loop, with a sequence after it",
+                            "3(4000000000 2/< 9223372036854775807 1- X 1-)>>",
+                            {0, 2000000000, 2000000000}});
+  // The last values pushed in the loop, from beyond what is kept aside, come back from M.
+  expect_all_runners_agree({"more large literals than are kept aside",
+                            "2(" + many + "1-)>>" + many,
+                            {0, 3000000000 + static_cast<Value>(kDecodedWideLiterals) + 49,
+                             3000000000 + static_cast<Value>(kDecodedWideLiterals) + 48}});
+}
+
 TEST(DecodedForm, AnInterruptBeforeTheRunStopsItAfterItsFirstStep) {
   const Case c{
       "stop_flag set before the line", "1 2+ 3 4+ Dd", {3}, kEndlessLoopLimit, [](World& w) {
@@ -422,6 +440,7 @@ TEST(DecodedForm, EveryKindIsDecodedFromSomeLineAndRunsAsTheStepsWould) {
       // body is more than that.
       "3 4 5 Vv Sq Ii Aa Bb Cc Ee Gg Hh Jj Kk Ll Nn Oo Pp Qq Rr Dd 2 Cube 99 Ad Am",
       "3 0(5 0)X 2(1-)X 1(0)X 2(1- =)X X)X",  // the ends of loops with the drop after them
+      "9876543210 X 3000000000 3000000000*",  // literals above what an entry holds
   };
   const char* kind_names[] = {
 #define ZABO_KIND_NAME(name) #name,

@@ -366,52 +366,53 @@ TEST(DecodedForm, AnInterruptBeforeTheRunStopsItAfterItsFirstStep) {
   expect_all_runners_agree(c);
 }
 
-TEST(DecodedForm, AnInterruptDuringARecursionStopsItAtTheNextReturn) {
-  // Fib has no loop that passes its ')': the flag must be seen where a call returns, or the run
-  // goes on until the guard stops it, seconds later. The run reads the clock (T) just before it
-  // recurses; the interrupt comes a little after that, inside the recursion. Had it come
-  // sooner, the run would stop after T as well: the test cannot pass by the timing.
-  struct SignallingPlatform : RecordingPlatform {
-    std::atomic<bool> clock_read{false};
-    uint32_t tick_count() override {
-      clock_read = true;
-      return RecordingPlatform::tick_count();
-    }
-  };
-  SignallingPlatform platform;
-  Records records(platform);
-  records.define("Fib", kFib.c_str());
-  Position cursor = records.load_line("T X 40 Fib");
+namespace {
+
+// Says when the run has read the clock (T), so that a test can interrupt a run under way.
+struct ClockSignallingPlatform : RecordingPlatform {
+  std::atomic<bool> clock_read{false};
+  uint32_t tick_count() override {
+    clock_read = true;
+    return RecordingPlatform::tick_count();
+  }
+};
+
+// Runs the loaded line on the decoded runner in a thread of its own and interrupts it a little
+// after T has read the clock.
+RunEnd run_interrupted_after_clock(Records& records, ClockSignallingPlatform& platform,
+                                   Position& cursor) {
   RunEnd end = RunEnd::kEndOfText;
   std::thread run([&] { end = machine_run(records.ctx, cursor, kEndlessLoopLimit); });
   while (!platform.clock_read) std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   records.m.stop_flag = 2;
   run.join();
-  EXPECT_EQ(end, RunEnd::kStopped);
+  return end;
+}
+
+}  // namespace
+
+TEST(DecodedForm, AnInterruptDuringARecursionStopsItAtTheNextReturn) {
+  // Fib has no loop that passes its ')': the flag must be seen where a call returns, or the run
+  // goes on until the guard stops it, seconds later. The run reads the clock (T) just before it
+  // recurses; the interrupt comes a little after that, inside the recursion. Had it come
+  // sooner, the run would stop after T as well: the test cannot pass by the timing.
+  ClockSignallingPlatform platform;
+  Records records(platform);
+  records.define("Fib", kFib.c_str());
+  Position cursor = records.load_line("T X 40 Fib");
+  EXPECT_EQ(run_interrupted_after_clock(records, platform, cursor), RunEnd::kStopped);
 }
 
 TEST(DecodedForm, AnInterruptAtALoopsEndStopsTheRunBeforeTheDropAfterIt) {
   // 1-)X is one entry; the ')' sees the flag and the step ends right after it, with the X
   // still to run. The interrupt is sent once T has read the clock, just before the loop; if it
   // still came before the loop began, the attempt says nothing and is made again.
-  struct SignallingPlatform : RecordingPlatform {
-    std::atomic<bool> clock_read{false};
-    uint32_t tick_count() override {
-      clock_read = true;
-      return RecordingPlatform::tick_count();
-    }
-  };
   for (int attempt = 0; attempt < 20; ++attempt) {
-    SignallingPlatform platform;
+    ClockSignallingPlatform platform;
     Records records(platform);
     Position cursor = records.load_line("T X 1(1+1-)X");
-    RunEnd end = RunEnd::kEndOfText;
-    std::thread run([&] { end = machine_run(records.ctx, cursor, kEndlessLoopLimit); });
-    while (!platform.clock_read) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    records.m.stop_flag = 2;
-    run.join();
+    const RunEnd end = run_interrupted_after_clock(records, platform, cursor);
     if (records.m.loop_depth == 0) continue;
     EXPECT_EQ(end, RunEnd::kStopped);
     EXPECT_EQ(*cursor, 'X');

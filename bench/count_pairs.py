@@ -64,16 +64,23 @@ def skip_string(text: bytes, i: int) -> int:
     return len(text) if close < 0 else close + 1
 
 
+def skip_blanks_and_string(text: bytes, i: int) -> int:
+    """Past the blanks at i and a string right after them, as the parser passes them between
+    definitions and between the parts of a body."""
+    while i < len(text) and text[i] in BLANKS:
+        i += 1
+    if i < len(text) and text[i] == 0x22:
+        i = skip_string(text, i)
+    return i
+
+
 def parse_definitions(text: bytes) -> tuple[list[tuple[str, bytes]], int]:
     """The definitions of a text, as the library parser finds them (name, body with its '.'),
     and where the parse stopped: at a section mark, or at the end of the text."""
     defs = []
     i, n = 0, len(text)
     while True:
-        while i < n and text[i] in BLANKS:
-            i += 1
-        if i < n and text[i] == 0x22:
-            i = skip_string(text, i)
+        i = skip_blanks_and_string(text, i)
         if i >= n or text[i] == SECTION:
             return defs, i
         end = name_at(text, i)
@@ -82,10 +89,7 @@ def parse_definitions(text: bytes) -> tuple[list[tuple[str, bytes]], int]:
             continue
         name, j = text[i:end].decode("latin-1"), end
         while True:
-            while j < n and text[j] in BLANKS:
-                j += 1
-            if j < n and text[j] == 0x22:
-                j = skip_string(text, j)
+            j = skip_blanks_and_string(text, j)
             if j >= n or text[j] == SECTION:
                 return defs, j
             if text[j] == 0x2E:  # '.'

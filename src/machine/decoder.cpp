@@ -40,17 +40,12 @@ constexpr std::array<bool, kDecodedKindCount> kOpensLoop = [] {
   return opens;
 }();
 
-// The offset from p of the ')' that closes the '(' at p + paren, as closing_paren finds it,
-// when it lies within the window; 0 otherwise. Every conditional of the language is a group
-// entered or skipped, and a skip then needs no walk and no cache.
+// The offset from p of the ')' that closes the '(' at p + paren, when it lies within the
+// window; 0 otherwise. Every conditional of the language is a group entered or skipped, and a
+// skip then needs no walk and no cache.
 int close_within_window(const char* p, int paren) {
-  int depth = 0;
-  for (int k = paren; k < kDecodeWindow; ++k) {
-    if (p[k] == 0) return 0;
-    if (p[k] == '(') ++depth;
-    if (p[k] == ')' && --depth == 0) return k;
-  }
-  return 0;
+  const char* close = closing_paren_within(p + paren, kDecodeWindow - paren);
+  return close == nullptr ? 0 : static_cast<int>(close - p);
 }
 
 void widen(DecodedRange& range, std::size_t index) {

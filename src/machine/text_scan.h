@@ -54,6 +54,17 @@ inline Position closing_paren(Position open) {
   }
 }
 
+// The same walk, looking no further than limit bytes from open: the ')' there, or null.
+inline Position closing_paren_within(Position open, int limit) {
+  int depth = 0;
+  for (int k = 0; k < limit; ++k) {
+    if (open[k] == 0) return nullptr;
+    if (open[k] == '(') ++depth;
+    if (open[k] == ')' && --depth == 0) return open + k;
+  }
+  return nullptr;
+}
+
 // The scan cache's miss for the group that opens at p: walked as above and stamped with the
 // current generation. Out of line, so that the runners' loops keep their registers.
 [[gnu::cold, gnu::noinline]] const ParenCacheEntry& scan_cache_learn_paren(ScanCache& cache,
